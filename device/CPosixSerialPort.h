@@ -1,0 +1,45 @@
+#pragma once
+
+#include "device/ISerialPort.h"
+
+#include <QString>
+#include <functional>
+#include <mutex>
+
+// ISerialPort over a POSIX terminal device: raw 38400 baud, 8 data bits, no parity, one stop
+// bit, no flow control. The port is held exclusively (flock, then TIOCEXCL), so a port that
+// one object holds does not open in another, even for root. A mutex keeps close() on the GUI
+// thread from pulling the descriptor away under a worker that is reading or writing.
+class CPosixSerialPort : public ISerialPort
+{
+public:
+    // Maps a port number to a device path; an empty path names no port.
+    using Resolver = std::function<QString(int)>;
+
+    // Without a resolver, CPortNameResolver::devicePath (SONVALE_PORTS or the default table).
+    explicit CPosixSerialPort(Resolver resolver = Resolver());
+    virtual ~CPosixSerialPort();
+
+    CPosixSerialPort(const CPosixSerialPort&) = delete;
+    CPosixSerialPort& operator=(const CPosixSerialPort&) = delete;
+
+    void setPortNumber(int number) override;
+    int portNumber() const override;
+    bool open() override;
+    void close() override;
+    bool writeByte(std::uint8_t byte) override;
+    bool readByte(std::uint8_t* byte) override;
+    bool isOpen() const override;
+    void drainInput() override;
+
+private:
+    bool openLocked();
+    void closeLocked();
+    bool readByteLocked(std::uint8_t* byte);
+    int waitingLocked() const;
+
+    mutable std::mutex m_mutex;
+    int m_fd = -1;
+    int m_number = 0;
+    Resolver m_resolver;
+};
