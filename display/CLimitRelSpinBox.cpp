@@ -1,0 +1,31 @@
+#include "display/CLimitRelSpinBox.h"
+
+#include "display/SpinBoxText.h"
+#include "display/ValueCodes.h"
+
+#include <QRegularExpressionValidator>
+
+CLimitRelSpinBox::CLimitRelSpinBox(QWidget* parent)
+    : QSpinBox(parent),
+      m_validator(new QRegularExpressionValidator(
+          QRegularExpression(QStringLiteral(R"(([0-9]+)(\s*)(dB/s)?)")), this))
+{
+}
+
+QValidator::State CLimitRelSpinBox::validate(QString& text, int& pos) const
+{
+    return m_validator->validate(text, pos);
+}
+
+int CLimitRelSpinBox::valueFromText(const QString& text) const
+{
+    bool found = false;
+    const QString number = numberText(m_validator->regularExpression(), text, &found);
+    const int x = found ? truncatedCode(parseNumber(number)) : 0;
+    return x / 10 - 1;
+}
+
+QString CLimitRelSpinBox::textFromValue(int code) const
+{
+    return QString::number(limiterReleaseToDbPerSecond(code));
+}
