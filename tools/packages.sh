@@ -1,5 +1,5 @@
 # Sourced by test.sh and run.sh: installs the Debian packages Sonvale needs, only those missing.
-SONVALE_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-tools-dev libgl-dev libgtest-dev libgmock-dev
+SONVALE_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-tools-dev libqt6opengl6-dev libgl-dev libgtest-dev libgmock-dev
                   libbenchmark-dev fonts-dejavu-core)
 
 sonvale_install_packages() {
