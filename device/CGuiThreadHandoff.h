@@ -20,6 +20,9 @@ public:
     // Any thread. `work` runs in this object's thread; `discard` only if `work` never will.
     void post(std::function<void()> work, std::function<void()> discard = std::function<void()>());
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     struct Item
     {

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+
+// An edit of a continuous control waiting for the tick: the number of control changes not
+// yet worked off, the code last reported and the output (or input) it was made on. The tick
+// sends the code only for that output and only when it differs from the device's value.
+class CPendingEdit
+{
+public:
+    // Forgets every change: no count, the given value.
+    void reset(int value, int output);
+    // A control reported a value.
+    void record(int value, int output);
+    // The controls were loaded from the device: the device's own value becomes the pending
+    // one, so a control that could not show it (a code outside its range) sends nothing.
+    void settle(int deviceValue, int output);
+    // One tick for the given output: while the count is above 0, sends the pending value
+    // when it differs from get(), takes get() back as the pending value and counts down.
+    // An edit made on another output is dropped.
+    void flush(int output, const std::function<int()>& get, const std::function<void(int)>& set);
+
+    int count() const { return m_count; }
+    int value() const { return m_value; }
+    int output() const { return m_output; }
+
+private:
+    int m_count = 0;
+    int m_value = 0;
+    int m_output = 0;
+};

@@ -1,0 +1,102 @@
+#include "ui/CWidgetDevice.h"
+
+#include "device/CQuilla6.h"
+#include "device/CRemoteDevice.h"
+#include "dialogs/CDialogLogo.h"
+
+#include <QKeyEvent>
+#include <QMetaObject>
+
+#include <cstring>
+
+namespace {
+
+const char kLogoSequence[] = "WREN";
+constexpr int kSequenceLength = 4;
+
+bool isLetterOrDigit(int key)
+{
+    return (key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z);
+}
+
+} // namespace
+
+CWidgetDevice::CWidgetDevice(QWidget* parent)
+    : QWidget(parent)
+{
+    setupUi(this);
+    widgetInGain1->setInput(0);
+    widgetInGain2->setInput(1);
+    m_keyPos = -1;
+    g_core->device()->addObserver(this);
+}
+
+CWidgetDevice::~CWidgetDevice()
+{
+    g_core->device()->removeObserver(this);
+}
+
+void CWidgetDevice::refresh(int, int, int)
+{
+}
+
+void CWidgetDevice::timeOut()
+{
+}
+
+void CWidgetDevice::enableInput(bool enable)
+{
+    QMetaObject::invokeMethod(this, [this, enable] { applyEnableInput(enable); }, Qt::QueuedConnection);
+}
+
+// Installing a filter twice keeps one entry, and one removal takes it away.
+void CWidgetDevice::applyEnableInput(bool enable)
+{
+    m_inputBlocked = !enable;
+    const QList<QWidget*> descendants = findChildren<QWidget*>();
+    for (QWidget* widget : descendants)
+    {
+        if (enable)
+            widget->removeEventFilter(&m_filter);
+        else
+            widget->installEventFilter(&m_filter);
+    }
+}
+
+bool CWidgetDevice::sequenceTyped() const
+{
+    return m_keyPos == kSequenceLength && std::memcmp(m_keyBuf, kLogoSequence, kSequenceLength) == 0;
+}
+
+void CWidgetDevice::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Control)
+    {
+        m_keyPos = 0;
+        return;
+    }
+    if (event->modifiers() != Qt::ControlModifier)
+        return;
+
+    if (isLetterOrDigit(key))
+    {
+        if (m_keyPos >= 0 && m_keyPos < kKeyBufferSize)
+            m_keyBuf[m_keyPos] = static_cast<char>(key);
+        ++m_keyPos;
+    }
+    if (sequenceTyped())
+    {
+        m_keyPos = 0;
+        onKeySequence();
+    }
+}
+
+void CWidgetDevice::onKeySequence()
+{
+    if (g_core->device()->isConnected() <= 0)
+        return;
+    CDialogLogo* dialog = new CDialogLogo(this);
+    dialog->exec();
+    delete dialog;
+}

@@ -1,0 +1,110 @@
+#include "ui/CWidgetInGain.h"
+
+#include "device/CQuilla6.h"
+#include "device/CRemoteDevice.h"
+#include "device/CommandCode.h"
+#include "display/ValueCodes.h"
+
+namespace {
+
+// LockType of the device.
+enum
+{
+    LOCK_NONE = 0,
+    LOCK_CHANGES_AND_VIEW = 2,
+    LOCK_EVERYTHING = 4
+};
+
+IDEVICE* coreDevice()
+{
+    return g_core ? g_core->device() : nullptr;
+}
+
+} // namespace
+
+CWidgetInGain::CWidgetInGain(QWidget* parent)
+    : QWidget(parent), m_device(coreDevice())
+{
+    setupUi(this);
+    m_input = 0;
+    sldrInGain->setRange(0, kGainCodeMax);
+    spbxInGain->setRange(0, kGainCodeMax);
+    sldrInGain->setValue(kGainCodeZeroDb);
+    spbxInGain->setValue(kGainCodeZeroDb);
+    m_pendingGain.reset(kGainCodeZeroDb, m_input);
+
+    connect(this, &CWidgetInGain::notifyRefresh, this, &CWidgetInGain::onRefresh,
+            Qt::AutoConnection);
+    connect(this, &CWidgetInGain::notifyTimeOut, this, &CWidgetInGain::onTimeOut,
+            Qt::AutoConnection);
+    if (m_device)
+        m_device->addObserver(this);
+}
+
+CWidgetInGain::~CWidgetInGain()
+{
+    if (m_device)
+        m_device->removeObserver(this);
+}
+
+void CWidgetInGain::setInput(int input)
+{
+    m_input = input;
+}
+
+void CWidgetInGain::refresh(int cmd, int arg1, int arg2)
+{
+    emit notifyRefresh(cmd, arg1, arg2);
+}
+
+void CWidgetInGain::timeOut()
+{
+    emit notifyTimeOut();
+}
+
+void CWidgetInGain::onGainChanged(int value)
+{
+    m_pendingGain.record(value, m_input);
+}
+
+void CWidgetInGain::onTimeOut()
+{
+    if (!m_device)
+        return;
+    m_pendingGain.flush(
+        m_input, [this] { return m_device->inputGain(m_input); },
+        [this](int code) { m_device->setInputGain(m_input, code); });
+}
+
+void CWidgetInGain::onRefresh(int cmd, int, int)
+{
+    if (!m_device)
+        return;
+    const int lock = m_device->lockState();
+
+    if (cmd == CMD_LOCK || cmd == CMD_CONNECT)
+    {
+        const bool hidden = lock == LOCK_CHANGES_AND_VIEW || lock == LOCK_EVERYTHING;
+        spbxInGain->setStyleSheet(hidden
+                                      ? QStringLiteral(" QSpinBox#spbxInGain{ color:rgb(90,90,90); } ")
+                                      : QStringLiteral(" QSpinBox#spbxInGain{ color:rgb(208,208,208); } "));
+    }
+
+    if (cmd == CMD_REFRESH_ALL || cmd == CMD_IN_GAIN || cmd == CMD_RECALL_PRESET
+        || cmd == CMD_RECALL_CHAIN)
+    {
+        const int gain = m_device->inputGain(m_input);
+        if (sldrInGain->value() != gain)
+            sldrInGain->setValue(gain);
+        if (spbxInGain->value() != gain)
+            spbxInGain->setValue(gain);
+        m_pendingGain.settle(gain, m_input);
+    }
+
+    if (cmd == CMD_LOCK)
+    {
+        const bool enabled = lock == LOCK_NONE;
+        sldrInGain->setEnabled(enabled);
+        spbxInGain->setEnabled(enabled);
+    }
+}

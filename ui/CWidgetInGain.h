@@ -1,0 +1,43 @@
+#pragma once
+
+#include "device/IDISPWIDGET.h"
+#include "ui/CPendingEdit.h"
+#include "ui_WidgetInGain.h"
+
+#include <QWidget>
+
+class IDEVICE;
+
+// Gain of one device input: a spin box over a vertical slider, both on GainCode 0..92. The
+// controls only record the edit; the tick sends it when it differs from the device's value.
+// refresh may be called from any thread; everything else runs on the GUI thread.
+class CWidgetInGain : public QWidget, public Ui::WidgetInGain, public IDISPWIDGET
+{
+    Q_OBJECT
+
+public:
+    explicit CWidgetInGain(QWidget* parent = nullptr);
+    ~CWidgetInGain() override;
+
+    // 0 = input A, 1 = input B; the next refresh loads the controls.
+    void setInput(int input);
+    int input() const { return m_input; }
+    const CPendingEdit& pendingGain() const { return m_pendingGain; }
+
+    void refresh(int cmd, int arg1, int arg2) override;
+    void timeOut() override;
+
+signals:
+    void notifyRefresh(int cmd, int arg1, int arg2);
+    void notifyTimeOut();
+
+public slots:
+    void onGainChanged(int value);
+    void onRefresh(int cmd, int arg1, int arg2);
+    void onTimeOut();
+
+private:
+    IDEVICE* m_device;
+    int m_input = 0;
+    CPendingEdit m_pendingGain;
+};
