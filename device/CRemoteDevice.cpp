@@ -136,8 +136,6 @@ CRemoteDevice::CRemoteDevice() : m_model(std::make_unique<CLocalDevice>())
 // still waiting in the hand-over are freed with it.
 CRemoteDevice::~CRemoteDevice() = default;
 
-// ---- Building and posting records ----------------------------------------------------------
-
 namespace {
 
 CommandPacket* newRecord(int cmd, int address, std::initializer_list<std::uint8_t> data = {})
@@ -175,7 +173,7 @@ CommandPacket* newHead(int cmd, int address, int program)
     return head;
 }
 
-// Appends members behind the last record of a chain and returns the new last one.
+// Links a member behind the last record of a chain and returns it as the new last one.
 CommandPacket* append(CommandPacket* last, CommandPacket* member)
 {
     member->autoDelete = 0;
@@ -229,8 +227,6 @@ void CRemoteDevice::sendParameter(int cmd, std::initializer_list<std::uint8_t> d
     if (connected())
         post(newRecord(cmd, deviceAddress(), data));
 }
-
-// ---- Forwarding to the model -----------------------------------------------------------------
 
 void CRemoteDevice::addObserver(IDISPWIDGET* observer) { m_model->addObserver(observer); }
 void CRemoteDevice::removeObserver(IDISPWIDGET* observer) { m_model->removeObserver(observer); }
@@ -307,11 +303,10 @@ void CRemoteDevice::setIdle(bool idle) { m_model->setIdle(idle); }
 bool CRemoteDevice::isIdle() const { return m_model->isIdle(); }
 int CRemoteDevice::pairedOutput(int ch) const { return m_model->pairedOutput(ch); }
 
-// ---- Parameter setters: the model first, then the record while connected ---------------------
-// The device gets the output the caller named (not a mirrored partner) and the value as the
-// caller passed it, clamped into its code range; a number outside the model's range changes
-// nothing in the model and sends nothing.
-
+// Parameter setters change the model first, then send while connected. The device gets the
+// output the caller named (not a mirrored partner) and the value as the caller passed it,
+// clamped into its code range; a number outside the model's range changes nothing in the
+// model and sends nothing.
 void CRemoteDevice::setInputGain(int input, int code)
 {
     m_model->setInputGain(input, code);
@@ -486,8 +481,6 @@ void CRemoteDevice::sendEQPoint(int ch, int band, int index, int code)
                                      sevenBitHigh(c), sevenBitLow(c)});
 }
 
-// ---- Connection, lock, programs ---------------------------------------------------------------
-
 // Does not look at the connection: a disconnect is sent (and handled) even when not connected.
 void CRemoteDevice::setConnected(int flag)
 {
@@ -622,8 +615,6 @@ void CRemoteDevice::recallPreset(int preset, int link, int sourceMode)
                    {std::uint8_t(preset), byteCode(link, kFlagMax), byteCode(sourceMode, kFlagMax)}));
 }
 
-// ---- Program files ----------------------------------------------------------------------------
-
 namespace {
 
 CommandPacket* writeBlock(int address, int program, int block, const ProgramBlock& bytes)
@@ -720,8 +711,6 @@ bool CRemoteDevice::writeAllProgramsToFile()
     return true;
 }
 
-// ---- Texts, reset, copy, levels, quit ---------------------------------------------------------
-
 void CRemoteDevice::setLogoText1(const char* text)
 {
     if (!connected() || !text)
@@ -781,8 +770,6 @@ void CRemoteDevice::quitDevice()
     post(head);
 }
 
-// ---- Engine -----------------------------------------------------------------------------------
-
 void CRemoteDevice::setProtocol(IPROTOCOL* protocol)
 {
     if (m_protocol == protocol)
@@ -819,8 +806,6 @@ void CRemoteDevice::onProtocolEvent(CommandPacket* record)
     copy->next = nullptr;
     m_handoff.post([this, copy] { handleRecord(copy.get()); });
 }
-
-// ---- Handling finished records (GUI thread) ---------------------------------------------------
 
 namespace {
 

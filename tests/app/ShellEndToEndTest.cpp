@@ -232,4 +232,41 @@ TEST_F(ShellWithDevice, ClosingWhileConnectedDisconnectsThenQuits)
     EXPECT_FALSE(m_device->isConnected());
 }
 
+// The window closes at once while a search or a connection is still under way (the device
+// is not connected yet); tearing the core down afterwards stops the engines' workers.
+TEST_F(ShellWithDevice, ClosingDuringASearchOrAConnectionEndsCleanly)
+{
+    m_window.reset();
+    m_bar = nullptr;
+    for (bool connecting : {false, true})
+    {
+        SCOPED_TRACE(connecting ? "connecting" : "searching");
+        CQuilla6* const shared = g_core;
+        g_core = new CQuilla6;
+        {
+            ModalCloser closer;
+            CMainWindow window;
+            showMainWindow(&window);
+            CWidgetButtons* bar = window.widget->widgetButtons;
+            const std::size_t framesBefore = m_device->receivedFrameCount();
+            if (connecting)
+            {
+                g_core->deviceSearcher()->setCurrentPort(1);
+                QTest::mouseClick(bar->btnConnect, Qt::LeftButton);
+            }
+            else
+            {
+                bar->searchAction()->trigger();
+            }
+            ASSERT_TRUE(m_device->waitForReceivedFrames(framesBefore + 1, std::chrono::milliseconds(kGenerousMs)));
+            EXPECT_EQ(device()->isConnected(), 0);
+            EXPECT_TRUE(window.close());
+            EXPECT_TRUE(closer.shown.isEmpty());
+        }
+        delete g_core;
+        g_core = shared;
+    }
+    EXPECT_TRUE(m_device->isRunning());
+}
+
 } // namespace

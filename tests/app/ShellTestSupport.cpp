@@ -140,7 +140,5 @@ void ModalCloser::closeModal()
         entry.kind = box->kind();
     }
     shown << entry;
-    if (inspect)
-        inspect(dialog);
     dialog->reject();
 }

@@ -64,8 +64,6 @@ public:
 
     QList<Shown> shown;
     QStringList texts() const;
-    // Runs before the dialog is closed, for checks that need it open.
-    std::function<void(QWidget*)> inspect;
 
 private:
     void closeModal();

@@ -278,7 +278,9 @@ TEST(SimulatedDeviceTool, FaultOptionsReachTheDevice)
         const auto sent = std::chrono::steady_clock::now();
         writeBytes(fd, requestFrame(1));
         EXPECT_EQ(hex(readReplyFrom(fd)), hex(expectedReply(1)));
-        EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(250));
+        // Only a lower bound, with a margin for the device's own timer: a slow machine makes
+        // the reply later, never earlier.
+        EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(200));
         close(fd);
         kill(tool.pid, SIGTERM);
         EXPECT_EQ(finish(tool), 0);
