@@ -1,4 +1,5 @@
 #include "device/CRemoteDevice.h"
+#include "device/LockType.h"
 
 #include "device/CLocalDevice.h"
 #include "device/CommandCode.h"
@@ -83,7 +84,6 @@ constexpr ChainSpec kChains[] = {
     {CMD_QUIT, 1, 1},
 };
 
-constexpr int kLockTypeMax = 4;
 constexpr int kPresetMax = 3;
 constexpr int kPasswordLength = 4;
 constexpr int kLogoTextLength = 20;

@@ -1,6 +1,7 @@
 #include "dialogs/CDialogLock.h"
 
 #include "device/CQuilla6.h"
+#include "device/LockType.h"
 #include "device/CRemoteDevice.h"
 #include "dialogs/DeviceText.h"
 #include "dialogs/RuntimeForm.h"
@@ -18,7 +19,6 @@ namespace
 {
 constexpr const char* kLockTypeButtons[] = {"rBtnChangesOnly", "rBtnChangesAndView",
                                             "rBtnChangesAndMutes", "rBtnEverthing"};
-constexpr int kLockNone = 0;
 } // namespace
 
 CDialogLock::CDialogLock(QWidget* parent, IDEVICE* device)
@@ -115,7 +115,7 @@ void CDialogLock::onBtnOkClicked()
     if (state > 0)
     {
         // Locked: the device decides whether the password unlocks it.
-        m_device->setLocked(kLockNone, first.constData());
+        m_device->setLocked(LOCK_NONE, first.constData());
         close();
     }
     else if (passwordsMatch(first.constData(), second.constData()))

@@ -1,6 +1,7 @@
 #include "ui/CWidgetGraph.h"
 
 #include "device/CQuilla6.h"
+#include "device/LockType.h"
 #include "device/CRemoteDevice.h"
 #include "device/CommandCode.h"
 #include "display/ValueCodes.h"
@@ -23,10 +24,6 @@ constexpr double kCurveFillAlpha = 0.1;
 
 const char* const kPointActiveImage = ":/graph/images/hoverPoint_active.png";
 const char* const kPointInactiveImage = ":/graph/images/hoverPoint_inactive.png";
-
-// Lock types that hide the values as well.
-constexpr int kLockChangesAndView = 2;
-constexpr int kLockEverything = 4;
 
 constexpr int kFirstSentFreq = 238;
 // A last-sent gain that matches no model value: the band's next drag is sent.
@@ -182,7 +179,7 @@ void CWidgetGraph::applyLock()
 {
     const int lock = m_device->lockState();
     setEnabled(lock <= 0);
-    const bool hidden = lock == kLockChangesAndView || lock == kLockEverything;
+    const bool hidden = lockHidesValues(lock);
     QPushButton* const buttons[kCurveCount] = {btnCh1, btnCh2, btnCh3, btnCh4};
     for (int o = 0; o < kCurveCount; ++o) {
         const bool visible = !hidden && m_curveShown[o];

@@ -1,19 +1,12 @@
 #include "ui/CWidgetInGain.h"
 
 #include "device/CQuilla6.h"
+#include "device/LockType.h"
 #include "device/CRemoteDevice.h"
 #include "device/CommandCode.h"
 #include "display/ValueCodes.h"
 
 namespace {
-
-// LockType of the device.
-enum
-{
-    LOCK_NONE = 0,
-    LOCK_CHANGES_AND_VIEW = 2,
-    LOCK_EVERYTHING = 4
-};
 
 IDEVICE* coreDevice()
 {
@@ -84,7 +77,7 @@ void CWidgetInGain::onRefresh(int cmd, int, int)
 
     if (cmd == CMD_LOCK || cmd == CMD_CONNECT)
     {
-        const bool hidden = lock == LOCK_CHANGES_AND_VIEW || lock == LOCK_EVERYTHING;
+        const bool hidden = lockHidesValues(lock);
         spbxInGain->setStyleSheet(hidden
                                       ? QStringLiteral(" QSpinBox#spbxInGain{ color:rgb(90,90,90); } ")
                                       : QStringLiteral(" QSpinBox#spbxInGain{ color:rgb(208,208,208); } "));

@@ -1,6 +1,7 @@
 #include "ui/CWidgetOutChannel.h"
 
 #include "device/CQuilla6.h"
+#include "device/LockType.h"
 #include "device/CRemoteDevice.h"
 #include "device/CommandCode.h"
 #include "display/ValueCodes.h"
@@ -15,16 +16,6 @@
 #include <utility>
 
 namespace {
-
-// LockType of the device.
-enum
-{
-    LOCK_NONE = 0,
-    LOCK_CHANGES_ONLY = 1,
-    LOCK_CHANGES_AND_VIEW = 2,
-    LOCK_CHANGES_AND_MUTES = 3,
-    LOCK_EVERYTHING = 4
-};
 
 constexpr int kLevelMax = 7;
 constexpr int kEqRowHeight = 15;
@@ -530,7 +521,7 @@ void CWidgetOutChannel::onRefresh(int cmd, int, int)
     const int band = selectedBand();
     const int type = band >= 0 ? m_device->eqType(ch, band) : -1;
     const int lock = m_device->lockState();
-    const bool hidden = lock == LOCK_CHANGES_AND_VIEW || lock == LOCK_EVERYTHING;
+    const bool hidden = lockHidesValues(lock);
     const bool all = isAll(cmd);
 
     if (cmd == CMD_LOCK || cmd == CMD_CONNECT)
