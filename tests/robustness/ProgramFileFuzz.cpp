@@ -175,9 +175,9 @@ std::string check(const std::uint8_t* input, std::size_t size, const QString& fo
     if (!writeFile(path, content, length))
         return "cannot write the test file";
 
+    RefreshLog log; // outlives the device that tells it
     CLocalDevice device;
     prepare(device, input[2]);
-    RefreshLog log;
     device.addObserver(&log);
 
     const bool sevenBit = std::none_of(content, content + length, [](std::uint8_t b) { return b >= 0x80; });

@@ -424,8 +424,8 @@ bool CSimulatedDevice::sleepUnlessStopped(int ms)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!m_stopping)
     {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        // Rounded up, so that the reply never leaves before its delay is over.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return true;
         pollfd wake = {m_wakePipe[0], POLLIN, 0};
