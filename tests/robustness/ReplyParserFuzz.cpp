@@ -160,7 +160,8 @@ std::string check(const std::uint8_t* input, std::size_t size, Coverage* coverag
         const std::uint8_t b = input[at];
         const int stateBefore = record->parseState;
         CProtocol::parseByte(record.get(), b);
-        reference.feed(b, *record);
+        if (inContract)
+            reference.feed(b, *record);
 
         std::ostringstream where;
         where << "byte " << at - kHeaderSize << " (0x" << std::hex << int(b) << ") in state " << std::dec
@@ -237,7 +238,7 @@ Bytes soundFrame(std::mt19937& random, const Bytes& header)
 {
     const int length = replyLengthOf(header[0]);
     const std::uint8_t cmd = header[1];
-    Bytes data(std::size_t(length));
+    Bytes data(static_cast<std::size_t>(length));
     for (std::uint8_t& b : data)
         b = std::uint8_t(uniform(random, 0, 0x7F));
     if ((cmd == CMD_READ_BLOCK || cmd == CMD_WRITE_BLOCK) && length >= 2 && chance(random, 0.6))

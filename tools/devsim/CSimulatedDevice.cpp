@@ -569,8 +569,8 @@ void CSimulatedDevice::setLock(int type, const std::string& password)
     std::lock_guard<std::mutex> lock(m_mutex);
     m_lockType = std::clamp(type, 0, 4);
     m_password.fill(' ');
-    std::copy_n(password.begin(), std::min<std::size_t>(password.size(), kPasswordLength),
-                m_password.begin());
+    for (std::size_t i = 0; i < m_password.size() && i < password.size(); ++i)
+        m_password[i] = std::uint8_t(password[i]);
 }
 
 std::string CSimulatedDevice::logoText1() const
