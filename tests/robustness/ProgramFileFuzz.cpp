@@ -112,8 +112,9 @@ struct Transfer
 
 std::vector<Transfer> transfersOf(std::uint8_t kind, std::uint8_t choice)
 {
-    const int first = choice % kProgramCount;
-    const int second = (choice / kProgramCount) % kProgramCount;
+    // Numbers -1 and 18 name no program: such a read must fail and change nothing.
+    const int first = choice % (kProgramCount + 2) - 1;
+    const int second = (choice / (kProgramCount + 2)) % (kProgramCount + 2) - 1;
     switch (kind % 4)
     {
     case 0:
@@ -197,7 +198,8 @@ std::string check(const std::uint8_t* input, std::size_t size, const QString& fo
     {
         const std::string where = describe(t, position, length);
         const std::size_t needed = t.all ? std::size_t(kCollectionSize) : std::size_t(kProgramSize);
-        const bool expected = opened && length - position >= needed;
+        const bool named = t.all || (t.program >= 0 && t.program < kProgramCount);
+        const bool expected = named && opened && length - position >= needed;
         const Snapshot before = snapshotOf(device);
         log.refreshes.clear();
         const bool read = t.all ? device.readAllProgramsFromFile() : device.readProgramFromFile(t.program);
@@ -214,7 +216,9 @@ std::string check(const std::uint8_t* input, std::size_t size, const QString& fo
                 ++coverage->failedReads;
             if (after.memory != before.memory)
                 return where + "a failed read changed the program memory";
-            if (log.refreshes.size() != 1 || log.refreshes[0].cmd != cmd || log.refreshes[0].arg2 != kTransferFailed)
+            const bool toldFailed = log.refreshes.size() == 1 && log.refreshes[0].cmd == cmd &&
+                                    log.refreshes[0].arg2 == kTransferFailed;
+            if (named ? !toldFailed : !(log.refreshes.empty() || toldFailed))
                 return where + "a failed read was not announced as failed";
             continue;
         }

@@ -163,36 +163,40 @@ std::string check(const std::uint8_t* input, std::size_t size, Coverage* coverag
         if (inContract)
             reference.feed(b, *record);
 
-        std::ostringstream where;
-        where << "byte " << at - kHeaderSize << " (0x" << std::hex << int(b) << ") in state " << std::dec
-              << stateBefore << ", reply length " << int(record->replyLength) << ", command "
-              << int(record->cmd) << ": ";
+        // Where a broken rule was found; built only then.
+        const auto where = [&] {
+            std::ostringstream text;
+            text << "byte " << at - kHeaderSize << " (0x" << std::hex << int(b) << ") in state " << std::dec
+                 << stateBefore << ", reply length " << int(record->replyLength) << ", command "
+                 << int(record->cmd) << ": ";
+            return text.str();
+        };
         const CommandPacket& r = *record;
         if (r.parseState < 0 || r.parseState > CProtocol::kStateComplete)
-            return where.str() + "state " + std::to_string(r.parseState) + " is no parser state";
+            return where() + "state " + std::to_string(r.parseState) + " is no parser state";
         if (const std::string changed = untouchedFieldsDiffer(r, before); !changed.empty())
-            return where.str() + changed;
+            return where() + changed;
         if (r.index > r.replyLength)
-            return where.str() + "the data index passed the reply length";
+            return where() + "the data index passed the reply length";
         for (int i = 0; i < CommandPacket::kMaxReply; ++i)
         {
             const bool writable = i < r.replyLength;
             if (r.reply[i] != kUntouched && (!writable || r.reply[i] >= 0x80))
-                return where.str() + "reply byte " + std::to_string(i) + " holds what no data byte can be";
+                return where() + "reply byte " + std::to_string(i) + " holds what no data byte can be";
         }
         if (!inContract)
             continue;
 
         if (r.parseState != reference.state)
-            return where.str() + "state " + std::to_string(r.parseState) + ", the frame table says " +
+            return where() + "state " + std::to_string(r.parseState) + ", the frame table says " +
                    std::to_string(reference.state);
         if (reference.state >= 1 && r.index != reference.index)
-            return where.str() + "data index " + std::to_string(r.index) + ", expected " +
+            return where() + "data index " + std::to_string(r.index) + ", expected " +
                    std::to_string(reference.index);
         if (reference.state >= 1 && (r.checksum & 0x7F) != (reference.sum & 0x7F))
-            return where.str() + "running checksum differs";
+            return where() + "running checksum differs";
         if (std::memcmp(r.reply, reference.reply, sizeof r.reply) != 0)
-            return where.str() + "reply bytes " + hexOf(r.reply, r.replyLength) + ", expected " +
+            return where() + "reply bytes " + hexOf(r.reply, r.replyLength) + ", expected " +
                    hexOf(reference.reply, r.replyLength);
 
         if (r.parseState == CProtocol::kStateComplete && stateBefore != CProtocol::kStateComplete)
@@ -201,9 +205,9 @@ std::string check(const std::uint8_t* input, std::size_t size, Coverage* coverag
             for (int i = 0; i < r.replyLength; ++i)
                 sum += r.reply[i];
             if ((sum & 0x7F) != (r.checksum & 0x7F))
-                return where.str() + "a completed reply whose checksum is wrong";
+                return where() + "a completed reply whose checksum is wrong";
             if (!reference.namesTheRequestedBlock(r))
-                return where.str() + "a completed block reply for another block";
+                return where() + "a completed block reply for another block";
             if (coverage)
                 ++coverage->completedByLength[std::size_t(r.replyLength)];
             completedOnce = true;
