@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMetaObject>
 #include <QUrl>
 
 namespace {
@@ -193,6 +194,9 @@ void CWidgetButtons::onRefresh(int cmd, int arg1, int arg2)
 
 // The end of a transfer of the working program: the file is closed; a read that succeeded
 // becomes the live program, a failed one changes nothing and is reported.
+// The recall waits until the broadcast that ended the transfer is over: the device gives
+// input and the idle flag back only after that broadcast, and the recall must take both
+// away again for as long as it runs.
 void CWidgetButtons::endFileTransfer(int cmd, int arg2)
 {
     IDEVICE* dev = device();
@@ -203,7 +207,7 @@ void CWidgetButtons::endFileTransfer(int cmd, int arg2)
         if (failed)
             showMessage(this, MSG_ALERT, QString::fromLatin1(kOpenFailedText));
         else
-            dev->recallProgram(0);
+            QMetaObject::invokeMethod(this, [] { device()->recallProgram(0); }, Qt::QueuedConnection);
     }
     else if (failed)
     {

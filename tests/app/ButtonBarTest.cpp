@@ -206,6 +206,9 @@ TEST_F(ButtonBar, FileTransferRefreshes)
         RecordingObserver observer;
         ModalCloser closer;
         device()->refreshObservers(row.cmd, row.arg1, row.arg2);
+        // The recall starts once the broadcast is over.
+        EXPECT_EQ(observer.count(CMD_RECALL_CHAIN), 0);
+        QCoreApplication::processEvents();
         EXPECT_EQ(observer.count(CMD_RECALL_CHAIN) > 0, row.recalls);
         EXPECT_EQ(closer.texts(), row.message.isEmpty() ? QStringList() : QStringList{row.message});
     }
@@ -248,6 +251,7 @@ TEST_F(ButtonBar, OfflineSaveAndOpenRoundTrip)
     answerFileDialog(path);
     m_bar->openAction()->trigger();
     EXPECT_TRUE(observer.received(CMD_FILE_TO_DEVICE, 0, 0));
+    QCoreApplication::processEvents();
     EXPECT_GT(observer.count(CMD_RECALL_CHAIN), 0);
     EXPECT_EQ(device()->outputGain(0), 50);
     EXPECT_EQ(device()->eqGain(1, 2), 97);
