@@ -142,9 +142,11 @@ TEST_F(ProgramJourney, ProgramsPresetsFilesAndCopiesTravelBetweenWindowDeviceAnd
     QTest::keyClick(out.sldrOutGain, Qt::Key_Up);
     EXPECT_EQ(out.sldrOutGain->value(), 70) << "a key press while the blocks go out is swallowed";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sends(CMD_RECALL_PROGRAM, {}, since).empty(); }, kGenerousMs));
-    // The device recalls for a while (a scaled 10 s), then the program is read back.
-    EXPECT_TRUE(view().isInputBlocked()) << "the recall keeps the window frozen";
+    // The device recalls for a while (a scaled 10 s), then the program is read back. The
+    // recall took the idle flag before it posted; the view applies its block as a posted call.
     EXPECT_FALSE(device()->isIdle()) << "no level polling while the recall runs";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return view().isInputBlocked(); }, kGenerousMs))
+        << "the recall keeps the window frozen";
     QTest::keyClick(out.sldrOutGain, Qt::Key_Up);
     EXPECT_EQ(out.sldrOutGain->value(), 70) << "a key press while the recall runs is swallowed";
     waitForInput();
