@@ -17,12 +17,11 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QKeyEvent>
-#include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTableWidget>
 #include <QTest>
@@ -113,6 +112,10 @@ void Journey::SetUp()
 // As main ends: the window goes, then the core, which joins the engines' workers.
 void Journey::TearDown()
 {
+    if (m_pilot)
+    {
+        EXPECT_FALSE(m_pilot->waiting()) << "a dialog the journey expected never opened";
+    }
     if (g_core && m_watch)
         device()->removeObserver(m_watch.get());
     m_window.reset();

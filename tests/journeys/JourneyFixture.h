@@ -108,7 +108,7 @@ protected:
     CRemoteDevice* device() const;
     CSimulatedDevice& sim() const { return *m_sim; }
 
-    // The user's steps.
+    // The user's steps. Each waits until the application has done what the step starts.
     // Clicks a button that opens a menu and chooses one of its actions with the mouse; the
     // dialogs that the action opens get the actions `then`, in order.
     void chooseFromMenu(QPushButton* button, QAction* action, const std::vector<ModalPilot::Action>& then = {});
@@ -142,8 +142,9 @@ protected:
     // each send once: a frame that repeats the one before it is the engine's retry.
     // Only frames from the index `since` on (see framesReceived) count.
     std::vector<Bytes> sends(int cmd, const Bytes& target = {}, std::size_t since = 0) const;
-    // Data bytes of every frame of that command, retries included, with their fates.
+    // Every frame of that command the device received, retries included, with its fate.
     std::vector<FrameRecord> framesOf(int cmd, std::size_t since = 0) const;
+    // The number of frames the device received so far: an index for `since`.
     std::size_t framesReceived() const;
 
     QTemporaryDir m_ports;

@@ -139,6 +139,7 @@ protected:
                 EXPECT_EQ(editor->isEnabled(), !locked) << editor->objectName().toStdString();
             EXPECT_EQ(panel->btnOutMute->isEnabled(), !mutesLocked);
             EXPECT_TRUE(panel->EQTable->isEnabled());
+            EXPECT_TRUE(panel->widgetOutLevel->isEnabled());
             EXPECT_FALSE(panel->cbxOutEQType->isEnabled() && locked);
             for (QWidget* box : std::vector<QWidget*>{panel->spbxOutGain, panel->spbxOutDelay, panel->spbxOutEQGain,
                                                       panel->spbxOutLimitThr, panel->spbxOutHPFFreq,

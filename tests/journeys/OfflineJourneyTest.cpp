@@ -48,6 +48,8 @@ TEST_F(Journey, OfflineSessionEditsTheImageAndKeepsItInAProgramFile)
     // The first picture: the defaults of the image.
     EXPECT_EQ(window().windowTitle(), QStringLiteral("Sonvale V1.0"));
     EXPECT_EQ(window().size(), QSize(800, 600));
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_FALSE(window().styleSheet().isEmpty()) << "the application's style sheet is applied";
     EXPECT_FALSE(bar().btnConnect->isChecked());
     EXPECT_TRUE(bar().btnOut1->isChecked());
     for (QPushButton* other : {bar().btnOut2, bar().btnOut3, bar().btnOut4})
