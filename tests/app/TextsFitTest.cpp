@@ -3,7 +3,6 @@
 
 #include "device/CLocalDevice.h"
 #include "device/CRemoteDevice.h"
-#include "device/CommandCode.h"
 #include "device/LockType.h"
 #include "dialogs/CDialogChCopy.h"
 #include "dialogs/CDialogInput.h"
@@ -20,14 +19,12 @@
 #include "ui/Startup.h"
 
 #include <QAbstractButton>
-#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -36,8 +33,8 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOption>
-#include <QTabBar>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <gtest/gtest.h>
