@@ -5,6 +5,7 @@
 #include "device/CommandCode.h"
 #include "dialogs/CDialogInput.h"
 #include "dialogs/DeviceText.h"
+#include "dialogs/ProgramFileName.h"
 #include "dialogs/RuntimeForm.h"
 #include "ui/CDialogMessage.h"
 
@@ -260,9 +261,14 @@ void CDialogProg::onRecallPreset()
 
 QString CDialogProg::askFileName(FileQuery query, const QString& caption, const QString& filter)
 {
-    if (query == FileQuery::Save)
-        return QFileDialog::getSaveFileName(this, caption, QString(), filter);
-    return QFileDialog::getOpenFileName(this, caption, QString(), filter);
+    if (query == FileQuery::Open)
+        return QFileDialog::getOpenFileName(this, caption, QString(), filter);
+    QFileDialog dialog(this, caption, QString(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(ProgramFileName::filterSuffix(filter));
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
 }
 
 bool CDialogProg::askProgramName(QString& name)
@@ -330,12 +336,15 @@ void CDialogProg::selectRow(int row)
 
 bool CDialogProg::openFile(FileQuery query, const QString& caption, const QString& filter)
 {
-    const QString path = askFileName(query, caption, filter);
+    const bool save = query == FileQuery::Save;
+    QString path = askFileName(query, caption, filter);
+    if (save)
+        path = ProgramFileName::withSuffix(path, ProgramFileName::filterSuffix(filter), true);
     if (path.isEmpty())
         return false;
-    if (!m_device->openProgramFile(path, query == FileQuery::Save))
+    if (!m_device->openProgramFile(path, save))
     {
-        showAlert(tr("Open Program File Failed!"));
+        showAlert(save ? tr("Save Program File Failed!") : tr("Open Program File Failed!"));
         return false;
     }
     return true;

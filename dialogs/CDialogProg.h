@@ -19,7 +19,8 @@ class QTableWidget;
 // The program buttons act on the row the user chose with the mouse or the keyboard. Block
 // transfers move the highlight through the programs as they go, never the program acted on.
 // A program file that cannot be opened, and a file transfer that fails, are told to the user
-// in the message box.
+// in the message box. Files are saved with their suffix, ".pro" or ".pros", also when the
+// user typed a name without one.
 class CDialogProg : public QDialog, public IDISPWIDGET
 {
     Q_OBJECT
@@ -70,7 +71,8 @@ protected:
         Save
     };
 
-    // Asks for a program file with the standard file dialog; empty when cancelled.
+    // Asks for a program file with the standard file dialog; empty when cancelled. The save
+    // dialog gives a name typed without suffix the filter's before it asks about overwriting.
     virtual QString askFileName(FileQuery query, const QString& caption, const QString& filter);
     // Runs the program-name dialog pre-filled with name; true (name set to the entry's text)
     // when it is accepted.
@@ -83,7 +85,8 @@ private:
     void refreshTable(int highlightedRow);
     void selectRow(int row);
     void onCurrentRowChanged(int row);
-    // Opens the chosen file for the transfer; tells the user when it cannot be opened.
+    // Opens the chosen file for the transfer; tells the user when it cannot be opened, and
+    // then no transfer starts. A name saved without suffix gets the filter's.
     bool openFile(FileQuery query, const QString& caption, const QString& filter);
     void reportTransferFailure(int cmd, int program);
 

@@ -1,6 +1,9 @@
 # Sourced by test.sh and run.sh: installs the Debian packages Sonvale needs, only those missing.
+# fonts-liberation gives the fonts the layout was drawn for (Liberation Sans and Serif, also in
+# place of Arial and Times New Roman through fontconfig); xvfb and xauth let the tests run the
+# windows on an X server of their own as well.
 SONVALE_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-tools-dev libqt6opengl6-dev libgl-dev libgtest-dev libgmock-dev
-                  libbenchmark-dev fonts-dejavu-core)
+                  libbenchmark-dev fonts-dejavu-core fonts-liberation fontconfig xvfb xauth)
 
 sonvale_install_packages() {
     local missing=() p

@@ -8,6 +8,7 @@
 #include "dialogs/CDialogChCopy.h"
 #include "dialogs/CDialogLock.h"
 #include "dialogs/CDialogProg.h"
+#include "dialogs/ProgramFileName.h"
 #include "ui/CDialogMessage.h"
 
 #include <QAction>
@@ -48,7 +49,7 @@ QString runFileDialog(QWidget* parent, bool save)
                        QString(), QString::fromLatin1(kProgramFileFilter));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(QStringLiteral("pro"));
+    dialog.setDefaultSuffix(ProgramFileName::kProgramSuffix);
     if (dialog.exec() != QDialog::Accepted)
         return QString();
     return dialog.selectedFiles().value(0);
@@ -127,11 +128,7 @@ void CWidgetButtons::setFileNameQuery(FileNameQuery query)
 
 QString CWidgetButtons::withProgramSuffix(const QString& path, bool save)
 {
-    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
-        return path;
-    if (!save && QFileInfo::exists(path))
-        return path;
-    return path + QStringLiteral(".pro");
+    return ProgramFileName::withSuffix(path, ProgramFileName::kProgramSuffix, save);
 }
 
 void CWidgetButtons::updateControls()

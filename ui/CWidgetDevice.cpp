@@ -4,6 +4,7 @@
 #include "device/CRemoteDevice.h"
 #include "dialogs/CDialogLogo.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMetaObject>
 
@@ -28,11 +29,13 @@ CWidgetDevice::CWidgetDevice(QWidget* parent)
     widgetInGain1->setInput(0);
     widgetInGain2->setInput(1);
     m_keyPos = -1;
+    QCoreApplication::instance()->installEventFilter(this);
     g_core->device()->addObserver(this);
 }
 
 CWidgetDevice::~CWidgetDevice()
 {
+    QCoreApplication::instance()->removeEventFilter(this);
     g_core->device()->removeObserver(this);
 }
 
@@ -68,7 +71,30 @@ bool CWidgetDevice::sequenceTyped() const
     return m_keyPos == kSequenceLength && std::memcmp(m_keyBuf, kLogoSequence, kSequenceLength) == 0;
 }
 
-void CWidgetDevice::keyPressEvent(QKeyEvent* event)
+// Presses aimed at another window (a dialog) do not count; nor do presses while input is
+// blocked, which the controls never see.
+bool CWidgetDevice::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() && !m_inputBlocked)
+    {
+        QWidget* target = static_cast<QWidget*>(watched);
+        if (target == this || isAncestorOf(target))
+        {
+            const bool handedOn = event == m_lastPress && m_lastTarget && target == m_lastTarget->parentWidget();
+            m_lastPress = event;
+            m_lastTarget = target;
+            if (!handedOn)
+                watchKeyPress(static_cast<QKeyEvent*>(event));
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CWidgetDevice::keyPressEvent(QKeyEvent*)
+{
+}
+
+void CWidgetDevice::watchKeyPress(QKeyEvent* event)
 {
     const int key = event->key();
     if (key == Qt::Key_Control)

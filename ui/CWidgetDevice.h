@@ -4,15 +4,19 @@
 #include "ui/QUserEventFilter.h"
 #include "ui_WidgetDevice.h"
 
+#include <QPointer>
 #include <QWidget>
 
+class QEvent;
 class QKeyEvent;
 
 // The whole content of the main window: the button bar, the graph, the output-channel panels
 // in a page stack (page 0 shown for the whole run), the level meters and the two input gains.
 // While the device runs a long operation it swallows the user input of every descendant
 // widget, dialogs open at that moment included. Ctrl + W, R, E, N opens the logo dialog while
-// a device is connected.
+// a device is connected, whichever control of the view has the focus: the view watches the
+// application's key presses aimed at it or its controls without consuming them, so a control
+// that uses a key itself (a spin box takes Ctrl+E on X11) still gets it.
 class CWidgetDevice : public QWidget, public Ui::WidgetDevice, public IDISPWIDGET
 {
 public:
@@ -32,10 +36,16 @@ public:
 
     static constexpr int kKeyBufferSize = 6;
 
+    // Watches key presses for the sequence; never consumes an event.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 protected:
+    // A key that reaches the view goes no further.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // One key press of the sequence, counted once however far Qt hands it on.
+    void watchKeyPress(QKeyEvent* event);
     // The sequence was typed: opens the logo dialog when a device is connected.
     void onKeySequence();
     void applyEnableInput(bool enable);
@@ -43,6 +53,10 @@ private:
 
     char m_keyBuf[kKeyBufferSize] = {};
     int m_keyPos = -1;
+    // The press last watched and the widget it was aimed at: Qt hands a press the widget does
+    // not use on to its parent, and that is the same press.
+    const QEvent* m_lastPress = nullptr;
+    QPointer<QWidget> m_lastTarget;
     bool m_inputBlocked = false;
     QUserEventFilter m_filter;
 };

@@ -4,7 +4,9 @@
 #include "device/CRemoteDevice.h"
 #include "device/CommandCode.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QFont>
 #include <QGuiApplication>
 #include <QRect>
 #include <QScreen>
@@ -21,6 +23,13 @@ QString loadStyleSheet(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     return QString::fromLatin1(file.readAll());
+}
+
+void applyApplicationFont()
+{
+    QFont font(QStringLiteral("Liberation Sans"), 8);
+    font.setStyleHint(QFont::SansSerif);
+    QApplication::setFont(font);
 }
 
 void showMainWindow(QWidget* window)

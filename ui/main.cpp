@@ -13,6 +13,7 @@ int main(int argc, char** argv)
     int result = 0;
     {
         QApplication app(argc, argv);
+        applyApplicationFont();
         {
             CMainWindow window;
             showMainWindow(&window);

@@ -184,11 +184,12 @@ TEST_F(ProgramFiles, FileThatCannotBeOpenedIsReportedAndNothingIsSent)
     {
         const char* button;
         QString answer;
+        const char* alert;
     };
     const Case cases[] = {
-        {"btnRead", path("missing.pro")},
-        {"btnReadAll", path("missing.pros")},
-        {"btnWriteAll", path("no/such/folder/all.pros")},
+        {"btnRead", path("missing.pro"), "Open Program File Failed!"},
+        {"btnReadAll", path("missing.pros"), "Open Program File Failed!"},
+        {"btnWriteAll", path("no/such/folder/all.pros"), "Save Program File Failed!"},
     };
     for (const Case& c : cases)
     {
@@ -197,7 +198,7 @@ TEST_F(ProgramFiles, FileThatCannotBeOpenedIsReportedAndNothingIsSent)
         runFileAction(c.button, c.answer);
         EXPECT_EQ(m_device.callNames(), (std::vector<std::string>{"openProgramFile"})) << c.button;
         ASSERT_EQ(m_dialog->alerts.size(), 1u) << c.button;
-        EXPECT_EQ(m_dialog->alerts[0], QStringLiteral("Open Program File Failed!"));
+        EXPECT_EQ(m_dialog->alerts[0], QLatin1String(c.alert)) << c.button;
     }
 }
 
