@@ -156,12 +156,30 @@ TEST_F(InGainPanel, EditsOfBothInputsWithinOneTickBothLand)
         int gainB;
     };
     const Row rows[] = {
-        {"slider A, then slider B", [&] { stepSlider(*m_panelA, Qt::Key_Up, 4); stepSlider(*m_panelB, Qt::Key_Down, 6); },
+        {"slider A, then slider B",
+         [&] {
+             stepSlider(*m_panelA, Qt::Key_Up, 4);
+             stepSlider(*m_panelB, Qt::Key_Down, 6);
+         },
          84, 74},
-        {"slider B, then slider A", [&] { stepSlider(*m_panelB, Qt::Key_Up, 2); stepSlider(*m_panelA, Qt::Key_Down, 10); },
+        {"slider B, then slider A",
+         [&] {
+             stepSlider(*m_panelB, Qt::Key_Up, 2);
+             stepSlider(*m_panelA, Qt::Key_Down, 10);
+         },
          70, 82},
-        {"typed A, then slider B", [&] { typeGain(*m_panelA, "-5"); stepSlider(*m_panelB, Qt::Key_Down, 3); }, 70, 77},
-        {"typed B, then typed A", [&] { typeGain(*m_panelB, "2"); typeGain(*m_panelA, "-1"); }, 78, 84},
+        {"typed A, then slider B",
+         [&] {
+             typeGain(*m_panelA, "-5");
+             stepSlider(*m_panelB, Qt::Key_Down, 3);
+         },
+         70, 77},
+        {"typed B, then typed A",
+         [&] {
+             typeGain(*m_panelB, "2");
+             typeGain(*m_panelA, "-1");
+         },
+         78, 84},
     };
     for (const Row& row : rows)
     {

@@ -286,6 +286,17 @@ TEST_F(OutChannelPanel, RefreshFromOutsideLeavesNoStaleEqEditOnAnyBand)
         EXPECT_EQ(device()->eqFreq(0, 1), freq);
         EXPECT_EQ(device()->eqGain(0, 1), gain);
         EXPECT_EQ(calls(CMD_EQ_FREQ) + calls(CMD_EQ_GAIN) + calls(CMD_EQ_Q), 0);
+
+        // An edit made after the refresh still goes out, once, for its own band.
+        clickEqRow(1);
+        m_panel->sldrOutEQGain->setValue(gain + 10);
+        clickEqRow(2);
+        forgetCalls();
+        tick(40);
+        EXPECT_EQ(device()->eqGain(0, 1), gain + 10);
+        EXPECT_EQ(device()->eqGain(0, 2), 120);
+        EXPECT_EQ(calls(CMD_EQ_GAIN), 1);
+        EXPECT_EQ(calls(CMD_EQ_FREQ) + calls(CMD_EQ_Q), 0);
     }
 }
 
