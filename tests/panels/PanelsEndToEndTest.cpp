@@ -329,6 +329,7 @@ TEST_F(PanelsOnSimulatedDevice, PendingEditAndImmediateControlOfOneTickBothLand)
             ASSERT_TRUE(deviceHas(pending, pending.edited, immediate, immediate.edited))
                 << pending.name << " " << workingField(pending.field, ch, band) << ", " << immediate.name
                 << " " << immediate.landed();
+            EXPECT_EQ(pending.control->value(), pending.edited) << "the panel shows what the device has";
 
             immediate.set(immediate.base);
             pending.restore(pending.base);
