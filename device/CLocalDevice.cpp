@@ -376,10 +376,11 @@ void CLocalDevice::setProgramName(int program, const char* name)
 {
     if (!ProgramMemory::isProgram(program) || !name)
         return;
-    // A byte of 0x80 or more could not travel in a block; it becomes a blank.
+    // A byte of 0x80 or more could not travel in a block, and the device gets a blank for 0x7F
+    // too; both become blanks here, so the name shown is the device's.
     ProgramBlock& block = m_programs.block(program, kNameBlock);
     std::transform(name, name + kProgramNameLength, block.begin(), [](char c) {
-        return (std::uint8_t(c) & 0x80) ? std::uint8_t(' ') : std::uint8_t(c);
+        return std::uint8_t(c) >= 0x7F ? std::uint8_t(' ') : std::uint8_t(c);
     });
     refreshObservers(CMD_PROGRAM_NAME, program, 0);
 }

@@ -500,6 +500,9 @@ void CRemoteDevice::setConnected(int flag)
 
 void CRemoteDevice::setLocked(int lockType, const char* password)
 {
+    // A type outside 0..4 names no lock; clamped, it would lock everything.
+    if (lockType < LOCK_NONE || lockType > kLockTypeMax)
+        return;
     if (!connected())
     {
         m_model->setLocked(lockType, password);

@@ -101,11 +101,25 @@ void CDialogChCopy::updateChoices()
 {
     for (int i = 0; i < kOutputChoices; ++i)
     {
-        if (m_rBtnTarget[i])
-            m_rBtnTarget[i]->setVisible(m_source != i);
-        if (m_rBtnSource[i])
-            m_rBtnSource[i]->setVisible(m_target != i);
+        showChoice(m_rBtnTarget[i], m_source != i);
+        showChoice(m_rBtnSource[i], m_target != i);
     }
+}
+
+// A hidden choice is also unchecked: the choice it stood for was dropped, and it must not
+// look chosen when it shows again.
+void CDialogChCopy::showChoice(QRadioButton* button, bool shown)
+{
+    if (!button)
+        return;
+    if (!shown && button->isChecked())
+    {
+        // An auto-exclusive button cannot be unchecked while it is exclusive.
+        button->setAutoExclusive(false);
+        button->setChecked(false);
+        button->setAutoExclusive(true);
+    }
+    button->setVisible(shown);
 }
 
 void CDialogChCopy::onChannelCopy()

@@ -43,6 +43,7 @@ protected slots:
 
 private:
     void updateChoices();
+    static void showChoice(QRadioButton* button, bool shown);
     static int firstChecked(QRadioButton* const (&buttons)[kOutputChoices]);
 
     IDEVICE* m_device;

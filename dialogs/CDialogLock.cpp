@@ -120,6 +120,8 @@ void CDialogLock::onBtnOkClicked()
     }
     else if (passwordsMatch(first.constData(), second.constData()))
     {
+        // A refresh may have checked another type since the last click; the checked one counts.
+        onLockTypeChanged();
         m_device->setLocked(m_lockType, first.constData());
         close();
     }

@@ -161,9 +161,12 @@ void CWidgetGraph::onRefresh(int cmd, int arg1, int)
         break;
     case CMD_RECALL_PRESET:
     case CMD_RECALL_CHAIN:
+        for (int o = 0; o < kOutputCount; ++o)
+            forgetPendingDrags(o);
         refreshAll();
         break;
     case CMD_COPY_OUTPUT:
+        forgetPendingDrags(arg1);
         refreshCopy(arg1);
         break;
     case CMD_LOCK:
@@ -386,10 +389,26 @@ int CWidgetGraph::bandOf(const CHoverPoint* point) const
     return -1;
 }
 
+void CWidgetGraph::forgetPendingDrags(int output)
+{
+    if (output < 0 || output >= kOutputCount)
+        return;
+    for (int& pending : m_bandPending[output])
+        pending = 0;
+    m_hpfPending[output] = 0;
+    m_lpfPending[output] = 0;
+}
+
+// Selecting the band already selected would broadcast 44 for nothing, and the output panel
+// would reload its EQ editor over an edit it has not sent yet; the point only becomes active.
 void CWidgetGraph::hoverPointActived(CHoverPoint* pHoverPoint)
 {
     const int band = bandOf(pHoverPoint);
-    if (band >= 0)
+    if (band < 0)
+        return;
+    if (band == m_device->currentBand())
+        widgetCurve->setActivePoint(pHoverPoint);
+    else
         m_device->setCurrentBand(band);
 }
 

@@ -95,6 +95,9 @@ private:
     // A band's last-sent pair is forgotten when anything but this panel's own drag moved the
     // band away from it, so the next drag of the band is sent whatever its value.
     void forgetOverriddenSends();
+    // Values from outside (recall, preset, copy) replace what an output's drags wrote into the
+    // model; moves of that output not yet sent are dropped, so no tick sends over them.
+    void forgetPendingDrags(int output);
     void sendBands();
 
     int bandOf(const CHoverPoint* point) const;

@@ -69,7 +69,7 @@ void CWidgetInGain::onTimeOut()
         [this](int code) { m_device->setInputGain(m_input, code); });
 }
 
-void CWidgetInGain::onRefresh(int cmd, int, int)
+void CWidgetInGain::onRefresh(int cmd, int arg1, int)
 {
     if (!m_device)
         return;
@@ -83,8 +83,10 @@ void CWidgetInGain::onRefresh(int cmd, int, int)
                                       : QStringLiteral(" QSpinBox#spbxInGain{ color:rgb(208,208,208); } "));
     }
 
-    if (cmd == CMD_REFRESH_ALL || cmd == CMD_IN_GAIN || cmd == CMD_RECALL_PRESET
-        || cmd == CMD_RECALL_CHAIN)
+    // Code 7 names the input it changed (the model broadcasts the partner's too when the inputs
+    // are linked); reloading on the other input's code would drop this panel's pending edit.
+    const bool ownGain = cmd == CMD_IN_GAIN && arg1 == m_input;
+    if (cmd == CMD_REFRESH_ALL || ownGain || cmd == CMD_RECALL_PRESET || cmd == CMD_RECALL_CHAIN)
     {
         const int gain = m_device->inputGain(m_input);
         if (sldrInGain->value() != gain)

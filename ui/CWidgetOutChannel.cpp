@@ -236,25 +236,25 @@ void CWidgetOutChannel::onOutSource_changed(int value)
     if (!m_device || valueListIndex(value, kSourceCount) < 0)
         return;
     if (value != m_device->outputSource(m_channel))
-        m_device->setOutputSource(m_channel, value);
+        callNow([&] { m_device->setOutputSource(m_channel, value); });
 }
 
 void CWidgetOutChannel::onOutMute_clicked(bool checked)
 {
     if (m_device)
-        m_device->setOutputMute(m_channel, checked ? 1 : 0);
+        callNow([&] { m_device->setOutputMute(m_channel, checked ? 1 : 0); });
 }
 
 void CWidgetOutChannel::onOutPhase_clicked(bool checked)
 {
     if (m_device)
-        m_device->setOutputPhase(m_channel, checked ? 1 : 0);
+        callNow([&] { m_device->setOutputPhase(m_channel, checked ? 1 : 0); });
 }
 
 void CWidgetOutChannel::onOutDelayUnit_changed(int value)
 {
     if (m_device && valueListIndex(value, kDelayUnitCount) >= 0)
-        m_device->setDelayUnit(value);
+        callNow([&] { m_device->setDelayUnit(value); });
 }
 
 void CWidgetOutChannel::onOutHPFSlope_changed(int value)
@@ -262,7 +262,7 @@ void CWidgetOutChannel::onOutHPFSlope_changed(int value)
     if (!m_device || valueListIndex(value, kSlopeCount) < 0)
         return;
     if (value != m_device->hpfSlope(m_channel))
-        m_device->setHPFSlope(m_channel, value);
+        callNow([&] { m_device->setHPFSlope(m_channel, value); });
 }
 
 void CWidgetOutChannel::onOutLPFSlope_changed(int value)
@@ -270,7 +270,7 @@ void CWidgetOutChannel::onOutLPFSlope_changed(int value)
     if (!m_device || valueListIndex(value, kSlopeCount) < 0)
         return;
     if (value != m_device->lpfSlope(m_channel))
-        m_device->setLPFSlope(m_channel, value);
+        callNow([&] { m_device->setLPFSlope(m_channel, value); });
 }
 
 void CWidgetOutChannel::onOutEQType_changed(int value)
@@ -279,14 +279,14 @@ void CWidgetOutChannel::onOutEQType_changed(int value)
     if (band < 0 || valueListIndex(value, kEqTypeCount) < 0)
         return;
     if (value != m_device->eqType(m_channel, band))
-        m_device->setEQType(m_channel, band, value);
+        callNow([&] { m_device->setEQType(m_channel, band, value); });
 }
 
 void CWidgetOutChannel::onOutEQBypass_changed(bool bypass)
 {
     const int band = selectedBand();
     if (band >= 0)
-        m_device->setEQBypass(m_channel, band, bypass ? 1 : 0);
+        callNow([&] { m_device->setEQBypass(m_channel, band, bypass ? 1 : 0); });
 }
 
 void CWidgetOutChannel::onOutChName_changed(int value)
@@ -294,7 +294,7 @@ void CWidgetOutChannel::onOutChName_changed(int value)
     if (!m_device || valueListIndex(value, kChannelNameCount) < 0)
         return;
     if (value != m_device->outputName(m_channel))
-        m_device->setOutputName(m_channel, value);
+        callNow([&] { m_device->setOutputName(m_channel, value); });
 }
 
 void CWidgetOutChannel::onOutEQIndex_changed(int row, int)
@@ -380,12 +380,39 @@ void CWidgetOutChannel::flushEqBand(int ch, int band)
 
 void CWidgetOutChannel::onTimeOut()
 {
-    if (!m_device)
+    if (!m_device || m_flushing)
         return;
+    m_flushing = true;
+    sendPendingEdits();
+    endFlushing();
+}
+
+void CWidgetOutChannel::callNow(const std::function<void()>& call)
+{
+    if (m_flushing)
+    {
+        call();
+        return;
+    }
+    m_flushing = true;
+    sendPendingEdits();
+    call();
+    endFlushing();
+}
+
+void CWidgetOutChannel::endFlushing()
+{
+    m_flushing = false;
+    const std::vector<int> codes = std::exchange(m_deferredRefreshes, {});
+    for (int cmd : codes)
+        onRefresh(cmd, 0, 0);
+}
+
+void CWidgetOutChannel::sendPendingEdits()
+{
     IDEVICE* d = m_device;
     const int ch = m_channel;
     const int band = selectedBand();
-    m_flushing = true;
 
     m_gain.flush(
         ch, [=] { return d->outputGain(ch); }, [=](int v) { d->setOutputGain(ch, v); });
@@ -409,11 +436,6 @@ void CWidgetOutChannel::onTimeOut()
         ch, [=] { return d->limiterHold(ch); }, [=](int v) { d->setLimiterHold(ch, v); });
     m_limRelease.flush(
         ch, [=] { return d->limiterRelease(ch); }, [=](int v) { d->setLimiterRelease(ch, v); });
-
-    m_flushing = false;
-    const std::vector<int> codes = std::exchange(m_deferredRefreshes, {});
-    for (int cmd : codes)
-        onRefresh(cmd, 0, 0);
 }
 
 void CWidgetOutChannel::applyValueStyleSheets(bool hidden, int type)
@@ -489,6 +511,16 @@ void CWidgetOutChannel::loadEqEditor(int band, int lock, bool hidden)
     spbxOutEQQ->setEnabled(qEnabled);
 }
 
+void CWidgetOutChannel::settleEqBands()
+{
+    for (int band = 0; band < kBandCount; ++band)
+    {
+        m_eqFreq[band].settle(m_device->eqFreq(m_channel, band), m_channel);
+        m_eqGain[band].settle(m_device->eqGain(m_channel, band), m_channel);
+        m_eqQ[band].settle(m_device->eqQ(m_channel, band), m_channel);
+    }
+}
+
 void CWidgetOutChannel::applyLock(int lock, int band)
 {
     const bool unlocked = lock == LOCK_NONE;
@@ -549,6 +581,8 @@ void CWidgetOutChannel::onRefresh(int cmd, int, int)
         && (all || isAnyOf(cmd, {CMD_EQ_FREQ, CMD_EQ_GAIN, CMD_EQ_Q, CMD_EQ_BYPASS, CMD_EQ_TYPE,
                                  CMD_EQ_POINT, CMD_CURRENT_BAND})))
         loadEqEditor(band, lock, hidden);
+    if (all)
+        settleEqBands();
     if (cmd == CMD_OUT_DELAY || all)
         loadValue(spbxOutDelay, sldrOutDelay, m_device->outputDelay(ch), m_delay);
     if (cmd == CMD_HPF_FREQ || cmd == CMD_HPF_SLOPE || all)

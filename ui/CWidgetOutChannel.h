@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class IDEVICE;
@@ -74,18 +75,29 @@ private:
     int selectedBand() const;
     void recordEq(CPendingEdit (&edits)[kBandCount], int value);
     void flushEqBand(int ch, int band);
+    // What the tick sends: every pending edit that differs from the device's value.
+    void sendPendingEdits();
+    // A choice goes to the device at once, after the pending edits: its refresh reloads a group
+    // of controls, which would otherwise overwrite an edit made earlier in the same tick.
+    void callNow(const std::function<void()>& call);
+    // Ends holding back the panel's own refreshes and handles them in order.
+    void endFlushing();
 
     void applyValueStyleSheets(bool hidden, int type);
     void updateEqTable(bool hidden);
     void loadValue(QSpinBox* spinBox, QAbstractSlider* knob, int code, CPendingEdit& edit,
                    bool knobFirst = false);
     void loadEqEditor(int band, int lock, bool hidden);
+    // Values from outside (recall, preset, copy, another output) replace every band's pending
+    // EQ values, so a tick never sends an earlier edit of a band that is not shown over them.
+    void settleEqBands();
     void applyLock(int lock, int band);
 
     IDEVICE* m_device;
     int m_channel = 0;
-    // While the tick sends, the panel's own refreshes wait until every pending edit went out,
-    // so reloading the EQ editor for one parameter cannot overwrite another's edit.
+    // While the panel sends (its tick, or pending edits ahead of a choice), its own refreshes
+    // wait until every call went out, so reloading a group of controls for one parameter
+    // cannot overwrite another's edit.
     bool m_flushing = false;
     std::vector<int> m_deferredRefreshes;
 

@@ -133,4 +133,30 @@ TEST_F(MainWindow, ClosesAtOnceWhileNotConnected)
     EXPECT_TRUE(observer.refreshes.empty());
 }
 
+// The whole window offline, as a user tries it: thirty drag moves of band 2 (what the graph
+// does), a tick, band 3 selected, preset 1 recalled. The ticks that follow keep the preset's
+// values of band 2 and send nothing for it.
+TEST_F(MainWindow, PresetRecalledAfterADragKeepsItsBandValues)
+{
+    CMainWindow window;
+    window.show();
+    device()->setCurrentBand(1);
+    for (int i = 0; i < 30; ++i)
+        device()->setEQPoint(0, 1, 250 + i, 150 + i, device()->eqQ(0, 1));
+    device()->timeOutObservers();
+    device()->setCurrentBand(2);
+    device()->recallPreset(0, 0, 0);
+    const int freq = device()->eqFreq(0, 1);
+    const int gain = device()->eqGain(0, 1);
+    EXPECT_EQ(gain, 120);
+    EXPECT_NE(freq, 279);
+
+    RecordingObserver observer;
+    for (int i = 0; i < 40; ++i)
+        device()->timeOutObservers();
+    EXPECT_EQ(device()->eqFreq(0, 1), freq);
+    EXPECT_EQ(device()->eqGain(0, 1), gain);
+    EXPECT_EQ(observer.count(CMD_EQ_FREQ) + observer.count(CMD_EQ_GAIN) + observer.count(CMD_EQ_POINT), 0);
+}
+
 } // namespace

@@ -113,6 +113,51 @@ TEST_F(DialogChCopy, OkActsOnlyWithBothChosen)
     EXPECT_FALSE(m_dialog->isVisible());
 }
 
+// A choice that hides is unchecked, so what the dialog shows checked is what "Ok" copies.
+TEST_F(DialogChCopy, HiddenChoiceIsUncheckedSoOkCopiesWhatIsChecked)
+{
+    struct Case
+    {
+        std::vector<std::string> clicks;
+        int checkedSource; // output 1..4, 0 for none
+        int checkedTarget;
+    };
+    const Case cases[] = {
+        {{"T2", "S2", "S3"}, 3, 0},
+        {{"S4", "T4", "T1"}, 0, 1},
+        {{"T2", "S2", "S3", "T2"}, 3, 2},
+        {{"S1", "T3", "S2", "T1", "S3"}, 3, 1},
+    };
+    for (const Case& c : cases)
+    {
+        open();
+        m_device.calls.clear();
+        for (const std::string& choice : c.clicks)
+            click(choice);
+        std::string trace;
+        for (const std::string& choice : c.clicks)
+            trace += choice + " ";
+        for (int output = 1; output <= 4; ++output)
+        {
+            EXPECT_EQ(source(output)->isChecked(), output == c.checkedSource) << trace << "S" << output;
+            EXPECT_EQ(target(output)->isChecked(), output == c.checkedTarget) << trace << "T" << output;
+        }
+        EXPECT_EQ(m_dialog->source(), c.checkedSource - 1) << trace;
+        EXPECT_EQ(m_dialog->target(), c.checkedTarget - 1) << trace;
+        clickOk();
+        const auto copies = m_device.callsOf("copyOutput");
+        if (c.checkedSource == 0 || c.checkedTarget == 0)
+        {
+            EXPECT_TRUE(copies.empty()) << trace;
+            EXPECT_TRUE(m_dialog->isVisible()) << trace;
+            continue;
+        }
+        ASSERT_EQ(copies.size(), 1u) << trace;
+        EXPECT_EQ(copies[0].a, c.checkedSource - 1) << trace;
+        EXPECT_EQ(copies[0].b, c.checkedTarget - 1) << trace;
+    }
+}
+
 TEST_F(DialogChCopy, RefreshChangesNothing)
 {
     click("S1");

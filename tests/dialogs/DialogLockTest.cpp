@@ -167,6 +167,43 @@ TEST_F(DialogLock, EveryRefreshReappliesTheModeAndKeepsTheTexts)
     EXPECT_EQ(dialog.findChild<QLineEdit*>("edtPasswd1")->text(), QStringLiteral("12"));
 }
 
+// A lock made and lifted elsewhere while the dialog is open leaves the group showing that lock's
+// type; "Ok" locks with the type shown checked, not with the one clicked before.
+TEST_F(DialogLock, OkLocksWithTheTypeShownChecked)
+{
+    struct Case
+    {
+        const char* clicked; // before the lock elsewhere, or null
+        int lockedElsewhere;
+        int expected;
+    };
+    const Case cases[] = {
+        {"rBtnChangesAndView", 3, 3},
+        {nullptr, 4, 4},
+        {"rBtnEverthing", 1, 1},
+        {"rBtnChangesAndMutes", 3, 3},
+    };
+    for (const Case& c : cases)
+    {
+        lockModel(0);
+        m_device.calls.clear();
+        CDialogLock dialog(nullptr, &m_device);
+        dialog.show();
+        if (c.clicked)
+            choose(dialog, c.clicked);
+        lockModel(c.lockedElsewhere);
+        lockModel(0);
+        ASSERT_EQ(checkedType(dialog), c.expected - 1) << c.lockedElsewhere;
+        type(dialog, "edtPasswd1", QStringLiteral("abcd"));
+        type(dialog, "edtPasswd2", QStringLiteral("abcd"));
+        clickOk(dialog);
+        const auto calls = m_device.callsOf("setLocked");
+        ASSERT_EQ(calls.size(), 1u) << c.lockedElsewhere;
+        EXPECT_EQ(calls[0].a, c.expected) << (c.clicked ? c.clicked : "nothing clicked");
+        EXPECT_EQ(calls[0].bytes, QByteArray("abcd"));
+    }
+}
+
 TEST_F(DialogLock, CancelMakesNoCallAndLeavesTheObservers)
 {
     {

@@ -359,7 +359,8 @@ TEST_F(RemoteDeviceCommands, OutOfRangeArgumentsNeverReachTheWire)
         {"eq gain above range", [](CRemoteDevice& d) { d.setEQGain(0, 0, 1000); }, {0, 0, 1, 112}},
         {"eq type -1", [](CRemoteDevice& d) { d.setEQType(0, 0, -1); }, {0, 0, 0}},
         {"name index 200", [](CRemoteDevice& d) { d.setOutputName(0, 200); }, {0, 28}},
-        {"lock type 9", [](CRemoteDevice& d) { d.setLocked(9, "\x81" "b\n\x7f"); }, {4, ' ', 'b', ' ', ' '}},
+        {"lock type 9", [](CRemoteDevice& d) { d.setLocked(9, "\x81" "b\n\x7f"); }, {}},
+        {"lock type -1", [](CRemoteDevice& d) { d.setLocked(-1, "abcd"); }, {}},
         {"null password", [](CRemoteDevice& d) { d.setLocked(1, nullptr); }, {1, ' ', ' ', ' ', ' '}},
         {"output -1", [](CRemoteDevice& d) { d.setOutputGain(-1, 10); }, {}},
         {"output 6", [](CRemoteDevice& d) { d.setLimiterHold(6, 10); }, {}},
@@ -404,6 +405,27 @@ TEST_F(RemoteDeviceCommands, OutOfRangeArgumentsNeverReachTheWire)
     }();
     EXPECT_EQ(dataOf(*engine.posted[0]), expectedName);
     EXPECT_EQ(dataOf(*engine.posted[1]), textBytes16(" 123456789012345678 ", 20));
+}
+
+// A lock type outside 0..4 names no lock: offline and connected it changes nothing, broadcasts
+// nothing and sends nothing (it used to lock everything).
+TEST_F(RemoteDeviceCommands, LockTypeOutOfRangeChangesNothing)
+{
+    for (bool online : {false, true})
+    {
+        for (int type : {-1, 5, 9, 255})
+        {
+            SCOPED_TRACE(std::string(online ? "connected, type " : "offline, type ") + std::to_string(type));
+            device.model()->setConnected(online ? 1 : 0);
+            device.model()->setLocked(1, nullptr);
+            engine.clear();
+            log.clear();
+            device.setLocked(type, "abcd");
+            EXPECT_EQ(device.lockState(), 1);
+            EXPECT_TRUE(engine.posted.empty());
+            EXPECT_TRUE(log.events().empty());
+        }
+    }
 }
 
 TEST_F(RemoteDeviceCommands, LongOperationsTakeInputAndIdleAwayBeforePosting)

@@ -13,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -30,6 +33,14 @@ QPoint centreOf(const CHoverPoint& point)
 {
     return QPoint(point.x(), point.y());
 }
+
+// The refresh codes the device broadcasts.
+struct RefreshLog : IDISPWIDGET
+{
+    void refresh(int cmd, int, int) override { codes.push_back(cmd); }
+    void timeOut() override {}
+    std::vector<int> codes;
+};
 
 QImage imageOf(const CAudioCurve& curve)
 {
@@ -427,4 +438,55 @@ TEST_F(GraphPanelTest, DragPendingWhenTheOutputChangesIsSentForTheDraggedOutput)
     EXPECT_EQ(device.eqFreq(1, 3), kBandIndices[3]); // output 2 untouched
     tick();
     EXPECT_EQ(device.sends.size(), 3u);
+}
+
+// Drag moves the tick has not worked off yet are forgotten when new values arrive from
+// outside: the tick then sends nothing over the recalled or copied values.
+TEST_F(GraphPanelTest, PendingDragsAreNotSentOverValuesFromOutside)
+{
+    char name[16];
+    std::copy_n("Stored          ", 16, name);
+    device.storeProgram(2, name);
+    struct Row
+    {
+        const char* name;
+        std::function<void(CRemoteDevice&)> refresh;
+    };
+    const Row rows[] = {
+        {"preset recall", [](CRemoteDevice& d) { d.recallPreset(1, 0, 0); }},
+        {"program recall", [](CRemoteDevice& d) { d.recallProgram(2); }},
+        {"copy onto the shown output", [](CRemoteDevice& d) { d.copyOutput(2, 0); }},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        spreadPoints();
+        device.setEQPoint(2, 1, 300, 200, kDefaultQ); // the copy's source differs from output 1
+        device.setCurrentBand(1);
+        drag(band(1), {QPoint(200, 30), QPoint(210, 25), QPoint(220, 20)});
+        tick();
+        drag(panel->highPassPoint(), {QPoint(60, kZeroDbRow)});
+        drag(panel->lowPassPoint(), {QPoint(420, kZeroDbRow)});
+        device.sends.clear();
+        row.refresh(device);
+        for (int i = 0; i < 5; ++i)
+            tick();
+        EXPECT_TRUE(device.sends.empty()) << device.sends.size() << " sends, first " << device.sends.front();
+    }
+}
+
+// Pressing the point of the band already selected selects nothing anew: no refresh 44, which
+// would reload the output panel's EQ editor over an edit not yet sent.
+TEST_F(GraphPanelTest, PressOnTheSelectedBandsPointCallsNothing)
+{
+    device.setCurrentBand(3);
+    device.setCurrentOutput(0); // "L" becomes the active point
+    RefreshLog log;
+    device.addObserver(&log);
+    QTest::mouseClick(plot(), Qt::LeftButton, {}, centreOf(band(3)));
+    device.removeObserver(&log);
+    EXPECT_TRUE(log.codes.empty()) << "first code " << log.codes.front();
+    EXPECT_EQ(device.currentBand(), 3);
+    EXPECT_TRUE(band(3).isSelected());
+    EXPECT_EQ(panel->widgetCurve->points().first(), &band(3)) << "the pressed point is the active one";
 }

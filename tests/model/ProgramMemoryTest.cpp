@@ -189,9 +189,10 @@ TEST_F(ProgramMemoryTest, NamesAreCopiedIntoBlock24AndShownOnlyForValidPrograms)
     device.setProgramValid(7, false);
     EXPECT_EQ(blockOf(device, 7, kGlobalBlock)[kGlobalValid], 0);
 
-    device.setProgramName(7, "Caf\xE9 \x7F\x01         "); // only bytes of 0x80 or more are blanked
+    // Bytes of 0x7F or more are blanked, as on the wire; control bytes are kept.
+    device.setProgramName(7, "Caf\xE9 \x7F\x01         ");
     const ProgramBlock name = blockOf(device, 7, kNameBlock);
-    EXPECT_EQ(std::string(name.begin(), name.end()), "Caf  \x7F\x01         ");
+    EXPECT_EQ(std::string(name.begin(), name.end()), "Caf   \x01         ");
 }
 
 TEST_F(ProgramMemoryTest, RecallLoadsEvenAnEmptySlotAndLeavesSessionStateAlone)

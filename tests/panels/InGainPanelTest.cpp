@@ -6,6 +6,8 @@
 #include <QSignalBlocker>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 const QString kLightSheet = QStringLiteral(" QSpinBox#spbxInGain{ color:rgb(208,208,208); } ");
@@ -116,22 +118,85 @@ TEST_F(InGainPanel, LinkedInputsFollowWithoutSendingBack)
 
 TEST_F(InGainPanel, RefreshCodesThatDoNotConcernTheGainChangeNothing)
 {
-    for (int cmd : {CMD_OUT_GAIN, CMD_LEVELS, CMD_CURRENT_OUTPUT})
+    for (const Broadcast& b : {Broadcast{CMD_OUT_GAIN, 0, 0}, Broadcast{CMD_LEVELS, 0, 0},
+                               Broadcast{CMD_CURRENT_OUTPUT, 0, 0}, Broadcast{CMD_IN_GAIN, 1, 0}})
     {
         m_panelA->sldrInGain->setValue(50);
-        m_panelA->onRefresh(cmd, 0, 0);
-        EXPECT_EQ(m_panelA->sldrInGain->value(), 50) << "code " << cmd;
+        m_panelA->onRefresh(b.cmd, b.arg1, b.arg2);
+        EXPECT_EQ(m_panelA->sldrInGain->value(), 50) << "code " << b.cmd << " for input " << b.arg1;
     }
     for (int cmd : {CMD_REFRESH_ALL, CMD_IN_GAIN, CMD_RECALL_PRESET, CMD_RECALL_CHAIN})
     {
         m_panelA->sldrInGain->setValue(50);
         m_panelA->spbxInGain->setValue(51);
-        m_panelA->onRefresh(cmd, 1, 0); // the arguments are not looked at
+        // Only code 7 names an input (here A's own); the others reload whatever they carry.
+        m_panelA->onRefresh(cmd, cmd == CMD_IN_GAIN ? 0 : 1, 0);
         EXPECT_EQ(m_panelA->sldrInGain->value(), 80) << "code " << cmd;
         EXPECT_EQ(m_panelA->spbxInGain->value(), 80) << "code " << cmd;
     }
     tick(10);
     EXPECT_EQ(calls(CMD_IN_GAIN), 0) << "reloads are not sent back";
+}
+
+// Each panel reloads only for its own input, so the tick that sends one input's edit does not
+// overwrite the other's edit of the same tick.
+TEST_F(InGainPanel, EditsOfBothInputsWithinOneTickBothLand)
+{
+    const auto typeGain = [](CWidgetInGain& panel, const char* text) {
+        QAbstractSpinBox* box = panel.spbxInGain;
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, QString::fromLatin1(text));
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    struct Row
+    {
+        const char* name;
+        std::function<void()> edits;
+        int gainA;
+        int gainB;
+    };
+    const Row rows[] = {
+        {"slider A, then slider B",
+         [&] {
+             stepSlider(*m_panelA, Qt::Key_Up, 4);
+             stepSlider(*m_panelB, Qt::Key_Down, 6);
+         },
+         84, 74},
+        {"slider B, then slider A",
+         [&] {
+             stepSlider(*m_panelB, Qt::Key_Up, 2);
+             stepSlider(*m_panelA, Qt::Key_Down, 10);
+         },
+         70, 82},
+        {"typed A, then slider B",
+         [&] {
+             typeGain(*m_panelA, "-5");
+             stepSlider(*m_panelB, Qt::Key_Down, 3);
+         },
+         70, 77},
+        {"typed B, then typed A",
+         [&] {
+             typeGain(*m_panelB, "2");
+             typeGain(*m_panelA, "-1");
+         },
+         78, 84},
+    };
+    for (const Row& row : rows)
+    {
+        device()->setInputGain(0, 80);
+        device()->setInputGain(1, 80);
+        tick(10);
+        forgetCalls();
+        row.edits();
+        tick();
+        EXPECT_EQ(device()->inputGain(0), row.gainA) << row.name;
+        EXPECT_EQ(device()->inputGain(1), row.gainB) << row.name;
+        EXPECT_EQ(calls(CMD_IN_GAIN), 2) << row.name;
+        tick(20);
+        EXPECT_EQ(calls(CMD_IN_GAIN), 2) << row.name << ": nothing more";
+        EXPECT_EQ(m_panelA->sldrInGain->value(), row.gainA) << row.name;
+        EXPECT_EQ(m_panelB->spbxInGain->value(), row.gainB) << row.name;
+    }
 }
 
 TEST_F(InGainPanel, LockEnablesAndHidesByLockType)

@@ -1,5 +1,6 @@
 #include "OutChannelFixture.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -246,6 +247,57 @@ TEST_F(OutChannelPanel, EqEditPendingWhenBandAndOutputChangeIsDropped)
         for (int band = 0; band < 5; ++band)
             EXPECT_EQ(device()->eqGain(ch, band), 120) << "output " << ch << " band " << band;
     EXPECT_EQ(calls(CMD_EQ_GAIN), 0);
+}
+
+// A graph drag of band 2 leaves pending counts on that band (every move reloads the EQ editor).
+// A refresh that brings new band values from outside, arriving while another band is
+// selected, must leave nothing of the drag to be sent back over them.
+TEST_F(OutChannelPanel, RefreshFromOutsideLeavesNoStaleEqEditOnAnyBand)
+{
+    char name[16];
+    std::copy_n("Stored          ", 16, name);
+    device()->storeProgram(3, name); // defaults, to recall later
+    struct Row
+    {
+        const char* name;
+        std::function<void(CRemoteDevice&)> refresh;
+    };
+    const Row rows[] = {
+        {"preset recall", [](CRemoteDevice& d) { d.recallPreset(0, 0, 0); }},
+        {"copy onto the shown output", [](CRemoteDevice& d) { d.copyOutput(1, 0); }},
+        {"program recall", [](CRemoteDevice& d) { d.recallProgram(3); }},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        device()->setCurrentBand(1);
+        settle();
+        for (int i = 0; i < 30; ++i)
+            device()->setEQPoint(0, 1, 250 + i, 150 + i, device()->eqQ(0, 1));
+        tick();
+        device()->setCurrentBand(2);
+        row.refresh(*device());
+        const int freq = device()->eqFreq(0, 1);
+        const int gain = device()->eqGain(0, 1);
+        ASSERT_NE(freq, 279);
+        ASSERT_NE(gain, 179);
+        forgetCalls();
+        tick(40);
+        EXPECT_EQ(device()->eqFreq(0, 1), freq);
+        EXPECT_EQ(device()->eqGain(0, 1), gain);
+        EXPECT_EQ(calls(CMD_EQ_FREQ) + calls(CMD_EQ_GAIN) + calls(CMD_EQ_Q), 0);
+
+        // An edit made after the refresh still goes out, once, for its own band.
+        clickEqRow(1);
+        m_panel->sldrOutEQGain->setValue(gain + 10);
+        clickEqRow(2);
+        forgetCalls();
+        tick(40);
+        EXPECT_EQ(device()->eqGain(0, 1), gain + 10);
+        EXPECT_EQ(device()->eqGain(0, 2), 120);
+        EXPECT_EQ(calls(CMD_EQ_GAIN), 1);
+        EXPECT_EQ(calls(CMD_EQ_FREQ) + calls(CMD_EQ_Q), 0);
+    }
 }
 
 } // namespace

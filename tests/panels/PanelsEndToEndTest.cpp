@@ -3,18 +3,24 @@
 #include "device/CProtocol.h"
 #include "device/CommandCode.h"
 #include "device/ISerialPort.h"
+#include "display/ValueCodes.h"
 #include "tools/devsim/CPseudoTerminal.h"
 #include "tools/devsim/CSimulatedDevice.h"
 #include "ui/CWidgetInGain.h"
 #include "ui/CWidgetLevelBars.h"
+#include "ui/CWidgetGraph.h"
 #include "ui/CWidgetOutChannel.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QTest>
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -215,6 +221,122 @@ TEST_F(PanelsOnSimulatedDevice, EveryOutputParameterEditedArrivesInTheWorkingPro
         EXPECT_EQ(workingField(row.field, ch, row.band), row.expected) << row.name;
     EXPECT_EQ(workingField(M::FIELD_OUT_GAIN, 0), 80) << "output 1 untouched";
     EXPECT_EQ(workingField(M::FIELD_EQ_GAIN, ch, 0), 120) << "band 1 untouched";
+    for (const FrameRecord& frame : m_sim->receivedFrames())
+        EXPECT_EQ(frame.fate, FrameFate::Answered);
+}
+
+// One continuous control edited (pending until the tick), then, within the same tick, a
+// control that calls the device at once: both values reach the device, for every pair.
+TEST_F(PanelsOnSimulatedDevice, PendingEditAndImmediateControlOfOneTickBothLand)
+{
+    using M = CSimulatedMemory;
+    constexpr int ch = 1;
+    constexpr int band = 1;
+    CRemoteDevice* d = device();
+    CWidgetOutChannel& p = *m_out;
+    d->setCurrentOutput(ch);
+    d->setCurrentBand(band);
+    CWidgetGraph graph;
+    graph.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&graph));
+
+    struct Pending
+    {
+        const char* name;
+        QAbstractSlider* control;
+        Field field;
+        int base;
+        int edited;
+        std::function<void(int)> restore;
+    };
+    // EQ frequencies at or above 1 kHz stay where they are under a high shelf.
+    const Pending pendings[] = {
+        {"gain", p.sldrOutGain, M::FIELD_OUT_GAIN, 80, 70, [d](int v) { d->setOutputGain(ch, v); }},
+        {"EQ frequency", p.sldrOutEQFreq, M::FIELD_EQ_FREQ, 300, 250, [d](int v) { d->setEQFreq(ch, band, v); }},
+        {"EQ gain", p.sldrOutEQGain, M::FIELD_EQ_GAIN, 120, 150, [d](int v) { d->setEQGain(ch, band, v); }},
+        {"EQ Q", p.sldrOutEQQ, M::FIELD_EQ_Q, 16, 30, [d](int v) { d->setEQQ(ch, band, v); }},
+        {"delay", p.sldrOutDelay, M::FIELD_OUT_DELAY, 0, 200, [d](int v) { d->setOutputDelay(ch, v); }},
+        {"high-pass", p.sldrOutHPFFreq, M::FIELD_HPF_FREQ, 0, 100, [d](int v) { d->setHPFFreq(ch, v); }},
+        {"low-pass", p.sldrOutLPFFreq, M::FIELD_LPF_FREQ, 394, 300, [d](int v) { d->setLPFFreq(ch, v); }},
+        {"threshold", p.sldrOutLimitThr, M::FIELD_LIM_THRESHOLD, 30, 10, [d](int v) { d->setLimiterThreshold(ch, v); }},
+        {"attack", p.sldrOutLimitAtt, M::FIELD_LIM_ATTACK, 11, 50, [d](int v) { d->setLimiterAttack(ch, v); }},
+        {"hold", p.sldrOutLimitHold, M::FIELD_LIM_HOLD, 0, 70, [d](int v) { d->setLimiterHold(ch, v); }},
+        {"release", p.sldrOutLimitRel, M::FIELD_LIM_RELEASE, 11, 20, [d](int v) { d->setLimiterRelease(ch, v); }},
+    };
+
+    const auto toggle = [](QAbstractButton* button) {
+        return [button](int on) {
+            if (button->isChecked() != (on != 0))
+                QTest::mouseClick(button, Qt::LeftButton);
+        };
+    };
+    const auto choose = [](QComboBox* box) { return [box](int index) { box->setCurrentIndex(index); }; };
+    const auto field = [this](Field f) { return [this, f] { return workingField(f, ch, band); }; };
+    const auto pressSelectedPoint = [&graph](int) {
+        const CHoverPoint& point = graph.bandPoint(band);
+        QTest::mouseClick(graph.widgetCurve, Qt::LeftButton, {}, QPoint(point.x(), point.y()));
+    };
+    struct Immediate
+    {
+        const char* name;
+        std::function<void(int)> set; // as the user does it
+        std::function<int()> landed;  // what the device holds
+        int base;
+        int edited;
+    };
+    const Immediate immediates[] = {
+        {"EQ bypass", toggle(p.btnOutEQBypass), field(M::FIELD_EQ_BYPASS), 0, 1},
+        {"EQ type", choose(p.cbxOutEQType), field(M::FIELD_EQ_TYPE), EQ_TYPE_PEQ, EQ_TYPE_HIGH_SHELF},
+        {"high-pass slope", choose(p.cbxHPFSlope), field(M::FIELD_HPF_SLOPE), 7, 3},
+        {"low-pass slope", choose(p.cbxLPFSlope), field(M::FIELD_LPF_SLOPE), 7, 9},
+        {"mute", toggle(p.btnOutMute), field(M::FIELD_OUT_MUTE), 0, 1},
+        {"phase", toggle(p.btnOutPhase), field(M::FIELD_OUT_PHASE), 0, 1},
+        {"source", choose(p.cbxOutSource), field(M::FIELD_OUT_SOURCE), 0, 1},
+        {"channel name", choose(p.cbxChannelName), field(M::FIELD_OUT_NAME), 0, 5},
+        {"delay unit", choose(p.cbxOutDelayUnit), [d] { return d->delayUnit(); }, 0, 1},
+        {"graph point of the selected band", pressSelectedPoint, [d] { return d->currentBand(); }, band, band},
+    };
+
+    const auto deviceHas = [&](const Pending& pending, int pendingValue, const Immediate& immediate,
+                               int immediateValue) {
+        return QTest::qWaitFor(
+            [&] {
+                return workingField(pending.field, ch, band) == pendingValue
+                       && immediate.landed() == immediateValue;
+            },
+            kTimeoutMs);
+    };
+
+    // The band's point moves away from the others (all at 1 kHz) before the graph is pressed.
+    for (const Pending& pending : pendings)
+        pending.restore(pending.base);
+    for (const Immediate& immediate : immediates)
+        immediate.set(immediate.base);
+    for (const Pending& pending : pendings)
+        ASSERT_TRUE(deviceHas(pending, pending.base, immediates[0], immediates[0].base)) << pending.name;
+    for (const Immediate& immediate : immediates)
+        ASSERT_TRUE(deviceHas(pendings[0], pendings[0].base, immediate, immediate.base)) << immediate.name;
+    tick(40);
+
+    for (const Pending& pending : pendings)
+    {
+        for (const Immediate& immediate : immediates)
+        {
+            SCOPED_TRACE(std::string(pending.name) + ", then " + immediate.name);
+            pending.control->setValue(pending.edited);
+            immediate.set(immediate.edited);
+            tick();
+            ASSERT_TRUE(deviceHas(pending, pending.edited, immediate, immediate.edited))
+                << pending.name << " " << workingField(pending.field, ch, band) << ", " << immediate.name
+                << " " << immediate.landed();
+            EXPECT_EQ(pending.control->value(), pending.edited) << "the panel shows what the device has";
+
+            immediate.set(immediate.base);
+            pending.restore(pending.base);
+            ASSERT_TRUE(deviceHas(pending, pending.base, immediate, immediate.base));
+            tick(40);
+        }
+    }
     for (const FrameRecord& frame : m_sim->receivedFrames())
         EXPECT_EQ(frame.fate, FrameFate::Answered);
 }
