@@ -1,19 +1,14 @@
+#include "CoreOnSimulatedDevice.h"
 #include "PanelFixture.h"
 
-#include "device/CProtocol.h"
 #include "device/CommandCode.h"
-#include "device/ISerialPort.h"
-#include "tools/devsim/CPseudoTerminal.h"
 #include "tools/devsim/CSimulatedDevice.h"
 #include "ui/CWidgetInGain.h"
 #include "ui/CWidgetLevelBars.h"
 #include "ui/CWidgetOutChannel.h"
 
-#include <QDir>
-#include <QFile>
 #include <QTest>
 
-#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -23,36 +18,27 @@ using Bytes = std::vector<std::uint8_t>;
 using Field = CSimulatedMemory::Field;
 
 constexpr int kPort = 7;
-constexpr int kTimeoutMs = 60000;
-constexpr std::chrono::milliseconds kFrameTimeout{60000};
 
-// The panels on a core connected to the simulated device over a pseudo-terminal that is COM7
-// of the fixture's private ports folder. Ticks are the test's own.
-class PanelsOnSimulatedDevice : public CoreFixture
+// The panels on a core connected to the simulated device's line (COM7). Ticks are the test's
+// own; every refresh of the device is recorded.
+class PanelsOnSimulatedDevice : public CoreOnSimulatedDevice
 {
 protected:
+    PanelsOnSimulatedDevice() : CoreOnSimulatedDevice(kPort, true) {}
+
     void SetUp() override
     {
-        std::string error;
-        ASSERT_TRUE(m_terminal.open(&error)) << error;
-        ASSERT_TRUE(QFile::link(QString::fromStdString(m_terminal.slavePath()),
-                                QDir(m_ports.path()).filePath(QStringLiteral("COM%1").arg(kPort))));
-        CProtocol::setWaitScale(0.1);
-        m_sim = std::make_unique<CSimulatedDevice>(m_terminal.masterFd());
-        ASSERT_TRUE(m_sim->start());
-
+        CoreOnSimulatedDevice::SetUp();
+        if (HasFatalFailure())
+            return;
+        device()->addObserver(&m_recorder);
         m_out = std::make_unique<CWidgetOutChannel>();
         m_inA = std::make_unique<CWidgetInGain>();
         m_inA->setInput(0);
         m_inB = std::make_unique<CWidgetInGain>();
         m_inB->setInput(1);
 
-        m_core->serialPort()->setPortNumber(kPort);
-        ASSERT_TRUE(m_core->serialPort()->open());
-        device()->setConnected(1);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [this] { return calls(CMD_CONNECT) > 0 && device()->isIdle(); }, kTimeoutMs));
-        ASSERT_EQ(device()->isConnected(), 1);
+        ASSERT_TRUE(connectDevice());
         tick(40); // works off what the connection's refreshes recorded
     }
 
@@ -62,27 +48,27 @@ protected:
         m_out.reset();
         m_inA.reset();
         m_inB.reset();
-        destroyCore();
-        if (m_sim)
-            m_sim->stop();
-        m_sim.reset();
-        m_terminal.close();
-        CProtocol::setWaitScale(1);
+        if (device())
+            device()->removeObserver(&m_recorder);
+        CoreOnSimulatedDevice::TearDown();
     }
 
-    // Waits until the device has handled everything posted so far: a level request goes out
-    // behind it, and the engine keeps the order of its records.
-    void waitForQuietLine()
+    // The main window's tick.
+    void tick(int count = 1)
     {
-        const int before = calls(CMD_LEVELS);
-        device()->requestLevels();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return calls(CMD_LEVELS) > before; }, kTimeoutMs));
+        for (int i = 0; i < count; ++i)
+            device()->timeOutObservers();
     }
+    int calls(int cmd) const { return m_recorder.count(cmd); }
+    void forgetCalls() { m_recorder.broadcasts.clear(); }
+
+    // Waits until the device has handled everything posted so far.
+    void waitForQuietLine() { ASSERT_TRUE(waitForEngine()); }
 
     std::vector<Bytes> receivedWith(int cmd) const
     {
         std::vector<Bytes> frames;
-        for (const FrameRecord& frame : m_sim->receivedFrames())
+        for (const FrameRecord& frame : sim().receivedFrames())
             if (frame.bytes.size() > 4 && frame.bytes[4] == cmd)
                 frames.push_back(frame.bytes);
         return frames;
@@ -92,12 +78,11 @@ protected:
     int workingField(Field field, int output, int band = 0) const
     {
         CSimulatedMemory memory;
-        memory.setProgram(0, m_sim->program(0));
+        memory.setProgram(0, sim().program(0));
         return memory.field(0, field, output, band);
     }
 
-    CPseudoTerminal m_terminal;
-    std::unique_ptr<CSimulatedDevice> m_sim;
+    BroadcastRecorder m_recorder;
     std::unique_ptr<CWidgetOutChannel> m_out;
     std::unique_ptr<CWidgetInGain> m_inA;
     std::unique_ptr<CWidgetInGain> m_inB;
@@ -111,7 +96,7 @@ TEST_F(PanelsOnSimulatedDevice, OutputGainOfSixDecibelsSendsOneFrame)
         QTest::keyClick(m_out->sldrOutGain, Qt::Key_Up);
     tick(15);
     waitForQuietLine();
-    const std::vector<Bytes> frames = receivedWith(CMD_OUT_GAIN);
+    const std::vector<Bytes> frames = requestsOf(sim(), CMD_OUT_GAIN);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0], (Bytes{0xF1, 0x21, 0x4A, 0x01, 0x08, 0x02, 0x00, 0x5C, 0x52, 0xF7}));
     EXPECT_EQ(workingField(CSimulatedMemory::FIELD_OUT_GAIN, 0), 92);
@@ -125,7 +110,7 @@ TEST_F(PanelsOnSimulatedDevice, LinkedInputsMoveTogetherWithOneFrame)
         QTest::keyClick(m_inA->sldrInGain, Qt::Key_Down);
     tick(30);
     waitForQuietLine();
-    EXPECT_EQ(receivedWith(CMD_IN_GAIN).size(), 1u) << "input B's panel sends nothing back";
+    EXPECT_EQ(requestsOf(sim(), CMD_IN_GAIN).size(), 1u) << "input B's panel sends nothing back";
     EXPECT_EQ(workingField(CSimulatedMemory::FIELD_IN_GAIN, 0), 60);
     EXPECT_EQ(workingField(CSimulatedMemory::FIELD_IN_GAIN, 1), 60);
     EXPECT_EQ(m_inB->sldrInGain->value(), 60);
@@ -143,7 +128,7 @@ TEST_F(PanelsOnSimulatedDevice, MetersShowTheLevelsTheDeviceReports)
     EXPECT_EQ(receivedWith(CMD_LEVELS).size(), requestsBefore + 1);
 
     Bytes reply;
-    for (const FrameRecord& frame : m_sim->frameLog())
+    for (const FrameRecord& frame : sim().frameLog())
         if (frame.direction == FrameRecord::SENT && frame.bytes.size() > 6 && frame.bytes[4] == CMD_LEVELS)
             reply = frame.bytes;
     ASSERT_EQ(reply.size(), 6u + 8u + 2u);
@@ -215,7 +200,7 @@ TEST_F(PanelsOnSimulatedDevice, EveryOutputParameterEditedArrivesInTheWorkingPro
         EXPECT_EQ(workingField(row.field, ch, row.band), row.expected) << row.name;
     EXPECT_EQ(workingField(M::FIELD_OUT_GAIN, 0), 80) << "output 1 untouched";
     EXPECT_EQ(workingField(M::FIELD_EQ_GAIN, ch, 0), 120) << "band 1 untouched";
-    for (const FrameRecord& frame : m_sim->receivedFrames())
+    for (const FrameRecord& frame : sim().receivedFrames())
         EXPECT_EQ(frame.fate, FrameFate::Answered);
 }
 
