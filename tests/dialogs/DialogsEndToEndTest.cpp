@@ -3,6 +3,7 @@
 #include "device/CLocalDevice.h"
 #include "device/CQuilla6.h"
 #include "device/CRemoteDevice.h"
+#include "device/CommandCode.h"
 #include "device/ICommStatus.h"
 #include "device/ISerialPort.h"
 #include "device/ProgramBlock.h"
@@ -14,6 +15,7 @@
 #include "tests/dialogs/ProgramManagerSupport.h"
 #include "tools/devsim/CSimulatedDevice.h"
 
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -257,6 +259,41 @@ TEST_F(DialogsEndToEnd, ProgramFilesHoldTheDevicesProgramsAndLoadBackIntoOtherSl
     EXPECT_EQ(view.name(7), QStringLiteral("Eight           "));
     EXPECT_TRUE(dialog.alerts.empty());
     expectEveryFrameAnswered();
+}
+
+// A transfer that fails half-way: the alert tells it, the file keeps what it held, and the
+// program the user chose stays the target and the highlighted row.
+TEST_F(DialogsEndToEnd, AFailedTransferAlertsKeepsTheFileAndTheChosenRow)
+{
+    putProgram(5, 40, "Five");
+    connectDevice();
+    TestableDialogProg dialog(nullptr);
+    dialog.show();
+    ProgramManagerView view(dialog);
+    ASSERT_TRUE(runUntil([&] { view.click("btnRefresh"); }, "Refresh Program List Finished"));
+
+    const QString all = m_files.filePath(QStringLiteral("all.pros"));
+    const QByteArray before("the collection saved last week");
+    {
+        QFile file(all);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(before), before.size());
+    }
+    view.clickRow(4);
+    sim().scheduleFault(CMD_READ_BLOCK, CSimulatedDevice::ScriptedFault::NoAnswer, 10 * kProgramBlockCount + 6, 5);
+    dialog.fileAnswers.push_back(all);
+    ASSERT_TRUE(runUntil([&] { view.click("btnWriteAll"); }, "Write All Programs to File Failed!"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.alerts.empty(); }, kTimeoutMs));
+    EXPECT_EQ(dialog.alerts, std::vector<QString>{QStringLiteral("Write All Programs to File Failed!")});
+    EXPECT_EQ(fileBytes(all), before);
+    EXPECT_EQ(QDir(m_files.path()).entryList(QDir::Files), QStringList{QStringLiteral("all.pros")});
+    EXPECT_EQ(dialog.currentProgram(), 5);
+    EXPECT_EQ(view.selectedRow(), 4) << "the progress moved the highlight; the end puts it back";
+    EXPECT_TRUE(view.button("btnLoad")->isEnabled());
+
+    // The next action works on that same row.
+    ASSERT_TRUE(runUntil([&] { view.click("btnLoad"); }, "Recall Program 5 Finished"));
+    EXPECT_EQ(device()->outputGain(0), 40);
 }
 
 TEST_F(DialogsEndToEnd, EachPresetIsRecalledIntoDeviceAndImage)

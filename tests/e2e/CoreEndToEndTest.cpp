@@ -422,6 +422,79 @@ TEST_F(CoreEndToEnd, SaveAndLoadAllProgramsThroughAFile)
     expectEveryFrameAnswered();
 }
 
+// All programs from a file: one block write goes unanswered through all its tries half-way,
+// the transfer starts again from the first program and still leaves the file's programs.
+TEST_F(CoreEndToEnd, AllProgramsFromAFileStartAgainAfterALostBlockAndEndRight)
+{
+    QByteArray collection;
+    for (int p = 1; p <= 16; ++p)
+    {
+        CLocalDevice settings;
+        settings.setOutputGain(p % 6, 20 + p);
+        putProgram(p, settings, "From File       ");
+        collection.append(programBytes(p));
+    }
+    const QString path = files.filePath("all.pros");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(collection), collection.size());
+    }
+    for (int p = 1; p <= 16; ++p)
+        ASSERT_TRUE(sim().setProgramBlock(p, 3, CSimulatedMemory::Block{}));
+    connectDevice();
+
+    const std::size_t since = sim().receivedFrames().size();
+    sim().scheduleFault(CMD_WRITE_BLOCK, CSimulatedDevice::ScriptedFault::NoAnswer, 7 * kProgramBlockCount + 4, 5);
+    ASSERT_TRUE(device()->openProgramFile(path, false));
+    ASSERT_TRUE(runUntil([&] { ASSERT_TRUE(device()->readAllProgramsFromFile()); },
+                         "text Read All Programs From File Finished."));
+    EXPECT_FALSE(log.contains("refresh 50 0 1"));
+    QByteArray loaded;
+    for (int p = 1; p <= 16; ++p)
+        loaded.append(programBytes(p));
+    EXPECT_EQ(loaded, collection);
+
+    // Program 1's first block went out at the start and again when the transfer restarted.
+    int firstBlockWrites = 0;
+    for (const Bytes& frame : requestsOf(sim(), CMD_WRITE_BLOCK, since))
+        firstBlockWrites += frame[6] == 1 && frame[7] == 0 ? 1 : 0;
+    EXPECT_EQ(firstBlockWrites, 2);
+    EXPECT_TRUE(device()->isIdle());
+}
+
+// All programs to a file: a block read that never comes back half-way fails the transfer;
+// the failure shows, the file keeps what it held and no temporary file is left behind.
+TEST_F(CoreEndToEnd, AllProgramsToAFileFailingHalfWayKeepTheOldFile)
+{
+    const QString path = files.filePath("all.pros");
+    const QByteArray before("what the file held before");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(before), before.size());
+    }
+    connectDevice();
+
+    sim().scheduleFault(CMD_READ_BLOCK, CSimulatedDevice::ScriptedFault::NoAnswer, 8 * kProgramBlockCount + 13, 5);
+    ASSERT_TRUE(device()->openProgramFile(path, true));
+    ASSERT_TRUE(runUntil([&] { ASSERT_TRUE(device()->writeAllProgramsToFile()); },
+                         "text Write All Programs to File Failed!"));
+    ASSERT_TRUE(waitFor("input 1"));
+    EXPECT_TRUE(log.contains("refresh 51 0 1"));
+    EXPECT_FALSE(log.contains("text Write All Programs to File Finished."));
+    EXPECT_TRUE(log.contains("text Read Program 9 Data 50%")) << "the transfer got half-way";
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_EQ(QDir(files.path()).entryList(QDir::Files), QStringList{"all.pros"});
+    EXPECT_TRUE(device()->isIdle());
+
+    // The link is as good as before: the next transfer writes the file.
+    ASSERT_TRUE(device()->openProgramFile(path, true));
+    ASSERT_TRUE(runUntil([&] { ASSERT_TRUE(device()->writeAllProgramsToFile()); },
+                         "text Write All Programs to File Finished."));
+    EXPECT_EQ(readFile(path).size(), 16 * kProgramSize);
+}
+
 TEST_F(CoreEndToEnd, LevelsComeFromTheDevice)
 {
     connectDevice();
