@@ -103,7 +103,7 @@ TEST_F(Journey, DeviceThatStopsAnsweringLeavesTheApplicationUsableAndReconnectab
     // The device answers again: connect (the search found it before) reads its program, so
     // the window shows what the device holds, not what was dropped.
     sim().setSilent(false);
-    SimulatedDeviceLine::setNoAnswerWaitScale(1.0);
+    SimulatedDeviceLine::setNoAnswerWaitScale(SimulatedDeviceLine::kDefaultWaitScale);
     const int messages = int(m_pilot->messages.size());
     clickConnect();
     ASSERT_EQ(m_pilot->messages.size(), messages + 1);

@@ -213,15 +213,15 @@ TEST_F(DeviceSearch, ReportsNoDeviceWhenNoPortAnswers)
     EXPECT_TRUE(portOpensElsewhere(7));
 
     // A new search may start from the end state and finds a device that appeared since.
-    CSimulatedDevice simulated(m_ptys[1]->masterFd());
-    ASSERT_TRUE(simulated.start());
+    ASSERT_TRUE(QFile::remove(m_folder.filePath("COM7")));
+    SimulatedDeviceLine seven(7, m_folder.path());
+    ASSERT_TRUE(seven.isReady()) << seven.error();
     m_status.texts.clear();
     m_observer.inputs.clear();
     ASSERT_TRUE(searcher->startSearch());
     ASSERT_TRUE(waitForSearchEnd());
     EXPECT_EQ(m_status.texts.last(), "Device Searched on Port 7");
     EXPECT_EQ(searcher->currentPort(), 7);
-    simulated.stop();
 }
 
 TEST_F(DeviceSearch, RunsWithoutSinkOrDevice)

@@ -35,9 +35,9 @@ namespace {
 constexpr int kPort = 9;
 // A long operation under faults may take many tries.
 constexpr int kLongTimeoutMs = 120000;
-// While the faults are on, unanswered records wait a third of their time: the checks hold
-// whether a slow reply counts or not.
-constexpr double kNoAnswerWaitScale = 0.3;
+// While the faults are on, records wait the application's time: the checks allow for an edit
+// whose reply came too late.
+constexpr double kNoAnswerWaitScale = 1.0;
 constexpr std::uint32_t kSeed = 777;
 constexpr int kRounds = 4;
 constexpr int kOperationsPerRound = 90;
@@ -416,7 +416,7 @@ TEST_F(CoreSoak, ModelAndDeviceAgreeAfterEditsUnderRandomFaults)
         divergent += expectOnlyLostEditsApart(suspects);
         ASSERT_FALSE(HasFatalFailure());
         sim().setRandomFaults(0.0, 0);
-        SimulatedDeviceLine::setNoAnswerWaitScale(1.0);
+        SimulatedDeviceLine::setNoAnswerWaitScale(SimulatedDeviceLine::kDefaultWaitScale);
 
         // A reconnect reads the device's working program: then the two agree in everything.
         reconnect();

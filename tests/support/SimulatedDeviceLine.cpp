@@ -8,7 +8,7 @@
 SimulatedDeviceLine::SimulatedDeviceLine(int port, const QString& folder) : m_port(port)
 {
     CProtocol::setWaitEndsOnReply(true);
-    CProtocol::setWaitScale(1.0);
+    CProtocol::setWaitScale(kDefaultWaitScale);
     if (!setUp(folder))
         m_device.reset();
 }

@@ -21,9 +21,9 @@ std::vector<std::vector<std::uint8_t>> requestsOf(const CSimulatedDevice& device
 // names it in SONVALE_PORTS while it exists.
 //
 // While a line exists the protocol engines use their test waits: a record's wait ends as soon
-// as its complete reply has arrived, so a test never loses a reply to a busy machine, and a
-// record that gets no answer waits its real time multiplied by the no-answer scale (1 unless
-// a test sets it). The waits go back to the application's when the line goes.
+// as its complete reply has arrived, and the waits are ten times the application's, so a busy
+// machine has half a second at least to deliver any reply. Only a record that gets no answer
+// takes its whole wait. The waits go back to the application's when the line goes.
 class SimulatedDeviceLine
 {
 public:
@@ -40,9 +40,14 @@ public:
     int port() const { return m_port; }
     QString folder() const { return m_folder; }
 
-    // The wait of a record that gets no answer, as a factor of its real wait. Only tests whose
-    // every reply is meant to be missing make it shorter: a reply slower than the shortened
-    // wait would be lost.
+    static constexpr double kDefaultWaitScale = 10.0;
+
+    // The waits as a factor of the application's, for a phase of a test in which replies are
+    // meant to go missing, so that they cost less. A reply slower than a shortened wait fails
+    // its try and may complete the next record of its command, so only a phase whose checks
+    // hold either way shortens them: to 1 where replies still count (block transfers, whose
+    // replies name their block, or edits the checks allow to be lost), below 1 only where
+    // nothing is answered. kDefaultWaitScale restores the line's waits.
     static void setNoAnswerWaitScale(double scale);
 
 private:

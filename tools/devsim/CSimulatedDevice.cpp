@@ -239,7 +239,7 @@ FrameFate CSimulatedDevice::decide(const RequestFrame& frame, PendingReply& repl
     if (m_failingCommands.count(frame.cmd) != 0)
         return FrameFate::FailedCommand;
     ScriptedFault scripted = ScriptedFault::NoAnswer;
-    const bool hit = takeScripted(frame.cmd, scripted);
+    const bool hit = takeScripted(frame, scripted);
     if (hit && scripted == ScriptedFault::NoAnswer)
         return FrameFate::FailedCommand;
     const bool scriptedChecksum = hit && scripted == ScriptedFault::BadChecksum;
@@ -275,19 +275,17 @@ FrameFate CSimulatedDevice::decide(const RequestFrame& frame, PendingReply& repl
     return FrameFate::Answered;
 }
 
-// Counts a frame of the command against its scripted fault: true, with the fault, when the
-// frame meets it. Mutex held.
-bool CSimulatedDevice::takeScripted(int cmd, ScriptedFault& fault)
+// True, with the fault, when the frame is one that its command's scripted fault aims at; the
+// frame then counts against it. Mutex held.
+bool CSimulatedDevice::takeScripted(const RequestFrame& frame, ScriptedFault& fault)
 {
-    const auto it = m_scripts.find(cmd);
+    const auto it = m_scripts.find(frame.cmd);
     if (it == m_scripts.end())
         return false;
     Script& script = it->second;
-    if (script.skip > 0)
-    {
-        --script.skip;
+    if (frame.data.size() < script.dataPrefix.size() ||
+        !std::equal(script.dataPrefix.begin(), script.dataPrefix.end(), frame.data.begin()))
         return false;
-    }
     fault = script.fault;
     if (--script.count <= 0)
         m_scripts.erase(it);
@@ -535,11 +533,12 @@ void CSimulatedDevice::clearFailingCommands()
     m_failingCommands.clear();
 }
 
-void CSimulatedDevice::scheduleFault(int cmd, ScriptedFault fault, int skip, int count)
+void CSimulatedDevice::scheduleFault(int cmd, ScriptedFault fault, const std::vector<std::uint8_t>& dataPrefix,
+                                     int count)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (count > 0)
-        m_scripts[cmd] = Script{fault, std::max(0, skip), count};
+        m_scripts[cmd] = Script{fault, dataPrefix, count};
     else
         m_scripts.erase(cmd);
 }

@@ -88,16 +88,16 @@ public:
     void clearFailingCommands();
     void setRandomFaults(double rate, std::uint32_t seed);
 
-    // A fault for a counted run of frames, so a test hits exactly the frames it means however
-    // slow the machine is: of the next frames of command `cmd`, the first `skip` are handled
-    // as usual, the `count` after them meet the fault, and the command is answered again after
-    // that. A new call for the same command replaces the old one.
+    // A fault aimed at chosen frames, so a test hits exactly the request it means however many
+    // retries a slow machine causes elsewhere: the next `count` frames of command `cmd` whose
+    // data begin with `dataPrefix` meet the fault; then they are answered again. A new call for
+    // the same command replaces the old one; a count of 0 removes it.
     enum class ScriptedFault
     {
         NoAnswer,   // neither answered nor acted upon, as a failing command
         BadChecksum // acted upon, the reply's checksum spoiled
     };
-    void scheduleFault(int cmd, ScriptedFault fault, int skip, int count);
+    void scheduleFault(int cmd, ScriptedFault fault, const std::vector<std::uint8_t>& dataPrefix, int count);
 
     // Writes every frame from now on to a text file, one line each: time, direction, bytes
     // in hex. False when the file cannot be opened.
@@ -137,7 +137,7 @@ private:
     struct Script
     {
         ScriptedFault fault;
-        int skip;
+        std::vector<std::uint8_t> dataPrefix;
         int count;
     };
 
@@ -151,7 +151,7 @@ private:
     void run();
     void handleFrame(const RequestFrame& frame);
     FrameFate decide(const RequestFrame& frame, PendingReply& reply);
-    bool takeScripted(int cmd, ScriptedFault& fault);
+    bool takeScripted(const RequestFrame& frame, ScriptedFault& fault);
     bool execute(int cmd, const std::vector<std::uint8_t>& data, std::vector<std::uint8_t>& reply);
     void applyLock(const std::vector<std::uint8_t>& data);
     bool applyPreset(int preset, int link, int sourceMode);
