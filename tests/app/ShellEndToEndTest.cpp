@@ -154,7 +154,7 @@ TEST_F(ShellWithDevice, SilentDeviceFailsToConnect)
 {
     search();
     m_device->setSilent(true);
-    SimulatedDeviceLine::setNoAnswerWaitScale(0.1); // nothing is answered now
+    SimulatedDeviceLine::setWaitScale(0.1); // nothing is answered now
     ModalCloser closer;
     clickConnect(closer);
     ASSERT_EQ(closer.shown.size(), 1);

@@ -281,10 +281,10 @@ TEST_F(DialogsEndToEnd, AFailedTransferAlertsKeepsTheFileAndTheChosenRow)
     }
     view.clickRow(4);
     sim().scheduleFault(CMD_READ_BLOCK, CSimulatedDevice::ScriptedFault::NoAnswer, {11, 6}, 5);
-    SimulatedDeviceLine::setNoAnswerWaitScale(1.0); // only blocks go out
+    SimulatedDeviceLine::setWaitScale(1.0); // only blocks go out
     dialog.fileAnswers.push_back(all);
     ASSERT_TRUE(runUntil([&] { view.click("btnWriteAll"); }, "Write All Programs to File Failed!"));
-    SimulatedDeviceLine::setNoAnswerWaitScale(SimulatedDeviceLine::kDefaultWaitScale);
+    SimulatedDeviceLine::setWaitScale(SimulatedDeviceLine::kDefaultWaitScale);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.alerts.empty(); }, kTimeoutMs));
     EXPECT_EQ(dialog.alerts, std::vector<QString>{QStringLiteral("Write All Programs to File Failed!")});
     EXPECT_EQ(fileBytes(all), before);

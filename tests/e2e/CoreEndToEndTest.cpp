@@ -340,7 +340,7 @@ TEST_F(CoreEndToEnd, LockAndUnlockWithRightAndWrongPassword)
 
     // A device that refuses to answer: the lock fails and the model keeps its state.
     sim().setCommandFailing(CMD_LOCK, true);
-    SimulatedDeviceLine::setNoAnswerWaitScale(0.1); // nothing is answered now
+    SimulatedDeviceLine::setWaitScale(0.1); // nothing is answered now
     ASSERT_TRUE(runUntil([&] { device()->setLocked(1, "abcd"); }, "text Lock Device Failed!"));
     EXPECT_TRUE(log.contains("refresh 4 0 0"));
     EXPECT_EQ(device()->lockState(), 0);
@@ -384,7 +384,7 @@ TEST_F(CoreEndToEnd, SaveAndLoadOneProgramThroughAFile)
     // A save that fails leaves the existing file as it was and no temporary file behind.
     const QByteArray before = readFile(path);
     sim().setCommandFailing(CMD_READ_BLOCK, true);
-    SimulatedDeviceLine::setNoAnswerWaitScale(0.1); // nothing is answered now
+    SimulatedDeviceLine::setWaitScale(0.1); // nothing is answered now
     ASSERT_TRUE(device()->openProgramFile(path, true));
     ASSERT_TRUE(runUntil([&] { device()->writeProgramToFile(9); }, "text Write Program 9 to File Failed!"));
     EXPECT_TRUE(log.contains("refresh 49 9 1"));
@@ -449,7 +449,7 @@ TEST_F(CoreEndToEnd, AllProgramsFromAFileStartAgainAfterALostBlockAndEndRight)
 
     const std::size_t since = sim().receivedFrames().size();
     sim().scheduleFault(CMD_WRITE_BLOCK, CSimulatedDevice::ScriptedFault::NoAnswer, {8, 4}, 5);
-    SimulatedDeviceLine::setNoAnswerWaitScale(1.0); // only blocks go out
+    SimulatedDeviceLine::setWaitScale(1.0); // only blocks go out
     ASSERT_TRUE(device()->openProgramFile(path, false));
     ASSERT_TRUE(runUntil([&] { ASSERT_TRUE(device()->readAllProgramsFromFile()); },
                          "text Read All Programs From File Finished."));
@@ -481,7 +481,7 @@ TEST_F(CoreEndToEnd, AllProgramsToAFileFailingHalfWayKeepTheOldFile)
     connectDevice();
 
     sim().scheduleFault(CMD_READ_BLOCK, CSimulatedDevice::ScriptedFault::NoAnswer, {9, 13}, 5);
-    SimulatedDeviceLine::setNoAnswerWaitScale(1.0); // only blocks go out
+    SimulatedDeviceLine::setWaitScale(1.0); // only blocks go out
     ASSERT_TRUE(device()->openProgramFile(path, true));
     ASSERT_TRUE(runUntil([&] { ASSERT_TRUE(device()->writeAllProgramsToFile()); },
                          "text Write All Programs to File Failed!"));
@@ -494,7 +494,7 @@ TEST_F(CoreEndToEnd, AllProgramsToAFileFailingHalfWayKeepTheOldFile)
     EXPECT_TRUE(device()->isIdle());
 
     // The link is as good as before: the next transfer writes the file.
-    SimulatedDeviceLine::setNoAnswerWaitScale(SimulatedDeviceLine::kDefaultWaitScale);
+    SimulatedDeviceLine::setWaitScale(SimulatedDeviceLine::kDefaultWaitScale);
     ASSERT_TRUE(device()->openProgramFile(path, true));
     ASSERT_TRUE(runUntil([&] { ASSERT_TRUE(device()->writeAllProgramsToFile()); },
                          "text Write All Programs to File Finished."));
@@ -546,7 +546,7 @@ TEST_F(CoreEndToEnd, QuitDisconnectsBeforeTheFinalRefresh)
 TEST_F(CoreEndToEnd, SilentDeviceFailsTheConnection)
 {
     sim().setSilent(true);
-    SimulatedDeviceLine::setNoAnswerWaitScale(0.1); // nothing is answered in this test
+    SimulatedDeviceLine::setWaitScale(0.1); // nothing is answered in this test
     ASSERT_TRUE(runUntil([&] { device()->setConnected(1); }, "text Device Connect Failed!"));
     ASSERT_TRUE(waitFor("input 1"));
     EXPECT_TRUE(log.contains("refresh 45 0 0"));
@@ -563,11 +563,11 @@ TEST_F(CoreEndToEnd, SilentDeviceFailsTheConnection)
 TEST_F(CoreEndToEnd, CorruptChecksumsFailTheConnectionUntilTheyStop)
 {
     sim().setBadChecksum(true);
-    SimulatedDeviceLine::setNoAnswerWaitScale(0.1); // nothing is answered now
+    SimulatedDeviceLine::setWaitScale(0.1); // nothing is answered now
     ASSERT_TRUE(runUntil([&] { device()->setConnected(1); }, "text Device Connect Failed!"));
     EXPECT_EQ(device()->isConnected(), 0);
     sim().setBadChecksum(false);
-    SimulatedDeviceLine::setNoAnswerWaitScale(SimulatedDeviceLine::kDefaultWaitScale);
+    SimulatedDeviceLine::setWaitScale(SimulatedDeviceLine::kDefaultWaitScale);
     connectDevice();
 
     // One spoiled reply in the middle of a recall is retried; the program still arrives whole.
@@ -576,7 +576,7 @@ TEST_F(CoreEndToEnd, CorruptChecksumsFailTheConnectionUntilTheyStop)
     putProgram(5, five, "Five            ");
     const int reads = receivedCount(CMD_READ_BLOCK);
     sim().scheduleFault(CMD_READ_BLOCK, CSimulatedDevice::ScriptedFault::BadChecksum, {0, 10}, 1);
-    SimulatedDeviceLine::setNoAnswerWaitScale(1.0); // a recall and its blocks
+    SimulatedDeviceLine::setWaitScale(1.0); // a recall and its blocks
     ASSERT_TRUE(runUntil([&] { device()->recallProgram(5); }, "text Recall Program 5 Finished"));
     EXPECT_GE(receivedCount(CMD_READ_BLOCK) - reads, kProgramBlockCount + 1) << "block 10 was read again";
     EXPECT_EQ(receivedCount(CMD_RECALL_PROGRAM), 1) << "the recall did not start again";
@@ -596,7 +596,7 @@ TEST_F(CoreEndToEnd, DroppedBlockRepliesRestartTheRecallAndItStillEndsRight)
 
     // Block 0 goes unanswered through all its tries: the chain starts again from the recall.
     sim().scheduleFault(CMD_READ_BLOCK, CSimulatedDevice::ScriptedFault::NoAnswer, {0, 0}, 5);
-    SimulatedDeviceLine::setNoAnswerWaitScale(1.0); // a recall and blocks, then a connection
+    SimulatedDeviceLine::setWaitScale(1.0); // a recall and blocks, then a connection
     ASSERT_TRUE(runUntil([&] { device()->recallProgram(5); }, "text Recall Program 5 Finished"));
     EXPECT_EQ(receivedCount(CMD_RECALL_PROGRAM), 2);
     EXPECT_FALSE(log.contains("refresh 46 5 0"));
@@ -612,7 +612,7 @@ TEST_F(CoreEndToEnd, DroppedBlockRepliesRestartTheRecallAndItStillEndsRight)
     sim().setRandomFaults(0.2, 7);
     ASSERT_TRUE(runUntil([&] { device()->setConnected(1); }, "input 1"));
     sim().setRandomFaults(0.0, 0);
-    SimulatedDeviceLine::setNoAnswerWaitScale(SimulatedDeviceLine::kDefaultWaitScale);
+    SimulatedDeviceLine::setWaitScale(SimulatedDeviceLine::kDefaultWaitScale);
     EXPECT_TRUE(log.contains("text Device Connected!"));
     EXPECT_GT(sim().receivedFrameCount() - received, 27u) << "some requests were tried again";
     EXPECT_EQ(device()->outputGain(1), 44);

@@ -44,6 +44,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(line.isReady()) << line.error();
+        SimulatedDeviceLine::setWaitScale(1.0); // the records' own waits, as the application's
         port.setPortNumber(kPort);
         ASSERT_TRUE(port.open());
         engine.setSerialPort(&port);

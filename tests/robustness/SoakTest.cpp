@@ -399,7 +399,7 @@ TEST_F(CoreSoak, ModelAndDeviceAgreeAfterEditsUnderRandomFaults)
         SCOPED_TRACE("round " + std::to_string(round));
         CSuspects suspects;
         sim().setRandomFaults(kFaultRate, kSeed + std::uint32_t(round));
-        SimulatedDeviceLine::setNoAnswerWaitScale(kNoAnswerWaitScale);
+        SimulatedDeviceLine::setWaitScale(kNoAnswerWaitScale);
         for (int op = 0; op < kOperationsPerRound; ++op)
         {
             if (std::uniform_int_distribution<int>(0, 29)(random) == 0)
@@ -416,7 +416,7 @@ TEST_F(CoreSoak, ModelAndDeviceAgreeAfterEditsUnderRandomFaults)
         divergent += expectOnlyLostEditsApart(suspects);
         ASSERT_FALSE(HasFatalFailure());
         sim().setRandomFaults(0.0, 0);
-        SimulatedDeviceLine::setNoAnswerWaitScale(SimulatedDeviceLine::kDefaultWaitScale);
+        SimulatedDeviceLine::setWaitScale(SimulatedDeviceLine::kDefaultWaitScale);
 
         // A reconnect reads the device's working program: then the two agree in everything.
         reconnect();

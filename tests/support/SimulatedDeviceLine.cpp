@@ -59,7 +59,7 @@ bool SimulatedDeviceLine::setUp(const QString& folder)
     return true;
 }
 
-void SimulatedDeviceLine::setNoAnswerWaitScale(double scale)
+void SimulatedDeviceLine::setWaitScale(double scale)
 {
     CProtocol::setWaitScale(scale);
 }

@@ -48,7 +48,7 @@ public:
     // hold either way shortens them: to 1 where replies still count (block transfers, whose
     // replies name their block, or edits the checks allow to be lost), below 1 only where
     // nothing is answered. kDefaultWaitScale restores the line's waits.
-    static void setNoAnswerWaitScale(double scale);
+    static void setWaitScale(double scale);
 
 private:
     bool setUp(const QString& folder);
