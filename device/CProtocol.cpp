@@ -321,7 +321,8 @@ CProtocol::Outcome CProtocol::executeChain(CommandPacket* head)
 }
 
 // Sleeps for the wait, then reads only the bytes that have arrived; what else is waiting
-// after the reply (or instead of it) is drained.
+// after the reply (or instead of it) is drained. In the tests' mode the reply is read as it
+// arrives and ends the wait.
 CProtocol::Outcome CProtocol::receiveReply(CommandPacket* record)
 {
     record->parseState = 0;

@@ -62,9 +62,6 @@ protected:
     int calls(int cmd) const { return m_recorder.count(cmd); }
     void forgetCalls() { m_recorder.broadcasts.clear(); }
 
-    // Waits until the device has handled everything posted so far.
-    void waitForQuietLine() { ASSERT_TRUE(waitForEngine()); }
-
     std::vector<Bytes> receivedWith(int cmd) const
     {
         std::vector<Bytes> frames;
@@ -95,7 +92,7 @@ TEST_F(PanelsOnSimulatedDevice, OutputGainOfSixDecibelsSendsOneFrame)
     for (int i = 0; i < 12; ++i)
         QTest::keyClick(m_out->sldrOutGain, Qt::Key_Up);
     tick(15);
-    waitForQuietLine();
+    ASSERT_TRUE(waitForEngine());
     const std::vector<Bytes> frames = requestsOf(sim(), CMD_OUT_GAIN);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0], (Bytes{0xF1, 0x21, 0x4A, 0x01, 0x08, 0x02, 0x00, 0x5C, 0x52, 0xF7}));
@@ -109,7 +106,7 @@ TEST_F(PanelsOnSimulatedDevice, LinkedInputsMoveTogetherWithOneFrame)
     for (int i = 0; i < 20; ++i)
         QTest::keyClick(m_inA->sldrInGain, Qt::Key_Down);
     tick(30);
-    waitForQuietLine();
+    ASSERT_TRUE(waitForEngine());
     EXPECT_EQ(requestsOf(sim(), CMD_IN_GAIN).size(), 1u) << "input B's panel sends nothing back";
     EXPECT_EQ(workingField(CSimulatedMemory::FIELD_IN_GAIN, 0), 60);
     EXPECT_EQ(workingField(CSimulatedMemory::FIELD_IN_GAIN, 1), 60);
@@ -184,7 +181,7 @@ TEST_F(PanelsOnSimulatedDevice, EveryOutputParameterEditedArrivesInTheWorkingPro
     p.sldrOutLimitHold->setValue(70);
     p.sldrOutLimitRel->setValue(20);
     tick(20);
-    waitForQuietLine();
+    ASSERT_TRUE(waitForEngine());
 
     using M = CSimulatedMemory;
     struct Row
