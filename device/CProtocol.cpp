@@ -35,6 +35,7 @@ bool replyMatchesRequest(const CommandPacket& record)
 } // namespace
 
 std::atomic<double> CProtocol::s_waitScale{1.0};
+std::atomic<bool> CProtocol::s_waitEndsOnReply{false};
 
 CProtocol::CProtocol() = default;
 
@@ -112,6 +113,16 @@ void CProtocol::setWaitScale(double scale)
 double CProtocol::waitScale()
 {
     return s_waitScale;
+}
+
+void CProtocol::setWaitEndsOnReply(bool on)
+{
+    s_waitEndsOnReply = on;
+}
+
+bool CProtocol::waitEndsOnReply()
+{
+    return s_waitEndsOnReply;
 }
 
 bool CProtocol::sendPacket(CommandPacket* record)
@@ -310,19 +321,19 @@ CProtocol::Outcome CProtocol::executeChain(CommandPacket* head)
 }
 
 // Sleeps for the wait, then reads only the bytes that have arrived; what else is waiting
-// after the reply (or instead of it) is drained.
+// after the reply (or instead of it) is drained. In the tests' mode the reply is read as it
+// arrives and ends the wait.
 CProtocol::Outcome CProtocol::receiveReply(CommandPacket* record)
 {
-    if (!waitUnlessStopped(record->waitMs))
-        return Outcome::Stopped;
     record->parseState = 0;
     record->failed = 0;
     ISerialPort* serial = port();
+    const bool waited = waitEndsOnReply() ? waitForReply(record, serial) : waitUnlessStopped(scaledWait(record->waitMs));
+    if (!waited)
+        return Outcome::Stopped;
     if (serial)
     {
-        std::uint8_t byte = 0;
-        while (record->parseState != kStateComplete && serial->readByte(&byte))
-            parseByte(record, byte);
+        readWaiting(record, serial);
         serial->drainInput();
     }
     if (record->parseState != kStateComplete)
@@ -333,14 +344,44 @@ CProtocol::Outcome CProtocol::receiveReply(CommandPacket* record)
     return record->failed ? Outcome::Failed : Outcome::Answered;
 }
 
-// False when the engine is being destroyed; the wait ends at once then.
-bool CProtocol::waitUnlessStopped(int waitMs)
+// The test-only wait: reads the reply as it arrives, in short steps, until it is complete or
+// the wait is over. False when the engine is being destroyed.
+bool CProtocol::waitForReply(CommandPacket* record, ISerialPort* serial)
 {
-    const double micros = std::max(0, waitMs) * waitScale() * 1000.0;
+    constexpr std::chrono::microseconds kStep{500};
+    const auto deadline = std::chrono::steady_clock::now() + scaledWait(record->waitMs);
+    for (;;)
+    {
+        if (serial)
+            readWaiting(record, serial);
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+        if (record->parseState == kStateComplete || left.count() <= 0)
+            return !m_stopping;
+        if (!waitUnlessStopped(std::min(left, kStep)))
+            return false;
+    }
+}
+
+// Feeds the bytes waiting now to the parser, stopping at a complete reply.
+void CProtocol::readWaiting(CommandPacket* record, ISerialPort* serial)
+{
+    std::uint8_t byte = 0;
+    while (record->parseState != kStateComplete && serial->readByte(&byte))
+        parseByte(record, byte);
+}
+
+std::chrono::microseconds CProtocol::scaledWait(int waitMs)
+{
+    return std::chrono::microseconds(std::llround(std::max(0, waitMs) * waitScale() * 1000.0));
+}
+
+// False when the engine is being destroyed; the wait ends at once then.
+bool CProtocol::waitUnlessStopped(std::chrono::microseconds wait)
+{
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (micros < 1.0)
+    if (wait.count() < 1)
         return !m_stopping;
-    return !m_stopSignal.wait_for(lock, std::chrono::microseconds(std::llround(micros)), [this] { return m_stopping.load(); });
+    return !m_stopSignal.wait_for(lock, wait, [this] { return m_stopping.load(); });
 }
 
 void CProtocol::report(CommandPacket* record)

@@ -3,6 +3,7 @@
 #include "device/IPROTOCOL.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -51,6 +52,11 @@ public:
     // waits run fast. The application never calls it.
     static void setWaitScale(double scale);
     static double waitScale();
+    // Test-only: when on, a wait ends as soon as the complete reply has arrived; a missing or
+    // spoiled reply still takes the whole (scaled) wait. Tests that expect answers keep long
+    // waits and still run fast. Off by default; the application never calls it.
+    static void setWaitEndsOnReply(bool on);
+    static bool waitEndsOnReply();
 
     static constexpr int kStateComplete = 9;
 
@@ -67,7 +73,10 @@ private:
     Outcome execute(CommandPacket* record);
     Outcome executeChain(CommandPacket* head);
     Outcome receiveReply(CommandPacket* record);
-    bool waitUnlessStopped(int waitMs);
+    bool waitForReply(CommandPacket* record, ISerialPort* serial);
+    bool waitUnlessStopped(std::chrono::microseconds wait);
+    static std::chrono::microseconds scaledWait(int waitMs);
+    static void readWaiting(CommandPacket* record, ISerialPort* serial);
     void report(CommandPacket* record);
     ISerialPort* port() const;
 
@@ -81,4 +90,5 @@ private:
     std::thread m_worker;
 
     static std::atomic<double> s_waitScale;
+    static std::atomic<bool> s_waitEndsOnReply;
 };

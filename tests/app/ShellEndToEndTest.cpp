@@ -1,12 +1,11 @@
 #include "ShellTestSupport.h"
+#include "SimulatedDeviceLine.h"
 
 #include "device/CDeviceSearcher.h"
-#include "device/CProtocol.h"
 #include "device/CQuilla6.h"
 #include "device/CRemoteDevice.h"
 #include "device/CommandCode.h"
 #include "device/ISerialPort.h"
-#include "tools/devsim/CPseudoTerminal.h"
 #include "tools/devsim/CSimulatedDevice.h"
 #include "ui/CDialogMessage.h"
 #include "ui/CMainWindow.h"
@@ -52,13 +51,9 @@ protected:
     void SetUp() override
     {
         resetDeviceState();
-        CProtocol::setWaitScale(0.2);
-        std::string error;
-        ASSERT_TRUE(m_terminal.open(&error)) << error;
-        m_device = std::make_unique<CSimulatedDevice>(m_terminal.masterFd());
-        ASSERT_TRUE(m_device->start());
-        m_link = QDir(portsFolder()).filePath(QStringLiteral("COM1"));
-        ASSERT_TRUE(QFile::link(QString::fromStdString(m_terminal.slavePath()), m_link));
+        m_line = std::make_unique<SimulatedDeviceLine>(1, portsFolder());
+        ASSERT_TRUE(m_line->isReady()) << m_line->error();
+        m_device = &m_line->device();
         g_core->deviceSearcher()->scanPorts();
 
         m_window = std::make_unique<CMainWindow>();
@@ -76,10 +71,8 @@ protected:
         }
         m_window.reset();
         g_core->serialPort()->close();
-        m_device->stop();
-        QFile::remove(m_link);
+        m_line.reset();
         g_core->deviceSearcher()->scanPorts();
-        CProtocol::setWaitScale(1.0);
         resetDeviceState();
     }
 
@@ -125,9 +118,8 @@ protected:
         return count;
     }
 
-    CPseudoTerminal m_terminal;
-    std::unique_ptr<CSimulatedDevice> m_device;
-    QString m_link;
+    std::unique_ptr<SimulatedDeviceLine> m_line;
+    CSimulatedDevice* m_device = nullptr;
     std::unique_ptr<CMainWindow> m_window;
     CWidgetButtons* m_bar = nullptr;
 };
@@ -162,6 +154,7 @@ TEST_F(ShellWithDevice, SilentDeviceFailsToConnect)
 {
     search();
     m_device->setSilent(true);
+    SimulatedDeviceLine::setWaitScale(0.1); // nothing is answered now
     ModalCloser closer;
     clickConnect(closer);
     ASSERT_EQ(closer.shown.size(), 1);
@@ -194,14 +187,14 @@ TEST_F(ShellWithDevice, SaveAndOpenWhileConnected)
     device()->setOutputGain(0, gain == 40 ? 41 : 40);
     ASSERT_TRUE(QTest::qWaitFor([&] { return bytesOf(m_device->program(0)) != saved; }, kGenerousMs));
 
-    const int writesBefore = framesReceived(CMD_WRITE_BLOCK);
+    const std::size_t framesBefore = m_device->receivedFrames().size();
     const int recallsBefore = framesReceived(CMD_RECALL_PROGRAM);
     CWidgetButtons::setFileNameQuery([&](QWidget*, bool) { return path; });
     m_bar->openAction()->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return framesReceived(CMD_RECALL_PROGRAM) > recallsBefore; }, kGenerousMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return device()->outputGain(0) == gain; }, kGenerousMs));
     waitForInput();
-    EXPECT_EQ(framesReceived(CMD_WRITE_BLOCK) - writesBefore, 26);
+    EXPECT_EQ(requestsOf(*m_device, CMD_WRITE_BLOCK, framesBefore).size(), 26u);
     EXPECT_EQ(bytesOf(m_device->program(0)), saved);
     EXPECT_TRUE(closer.shown.isEmpty()) << closer.texts().join(QLatin1Char('|')).toStdString();
     CWidgetButtons::setFileNameQuery({});
@@ -212,7 +205,7 @@ TEST_F(ShellWithDevice, SaveAndOpenWhileConnected)
 TEST_F(ShellWithDevice, ClosingWhileConnectedDisconnectsThenQuits)
 {
     connectDevice();
-    const int disconnectsBefore = framesReceived(CMD_DISCONNECT);
+    const std::size_t framesBefore = m_device->receivedFrames().size();
     bool closed = true;
     bool visibleAfterClose = false;
     QTimer::singleShot(0, m_window.get(), [&] {
@@ -228,7 +221,7 @@ TEST_F(ShellWithDevice, ClosingWhileConnectedDisconnectsThenQuits)
     EXPECT_FALSE(closed);
     EXPECT_TRUE(visibleAfterClose);
     EXPECT_TRUE(m_window->isVisible());
-    EXPECT_EQ(framesReceived(CMD_DISCONNECT), disconnectsBefore + 1);
+    EXPECT_EQ(requestsOf(*m_device, CMD_DISCONNECT, framesBefore).size(), 1u);
     EXPECT_FALSE(m_device->isConnected());
 }
 

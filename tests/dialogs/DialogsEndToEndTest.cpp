@@ -1,7 +1,9 @@
+#include "CoreOnSimulatedDevice.h"
+
 #include "device/CLocalDevice.h"
-#include "device/CProtocol.h"
 #include "device/CQuilla6.h"
 #include "device/CRemoteDevice.h"
+#include "device/CommandCode.h"
 #include "device/ICommStatus.h"
 #include "device/ISerialPort.h"
 #include "device/ProgramBlock.h"
@@ -11,7 +13,6 @@
 #include "resources/SonvaleResources.h"
 #include "tests/dialogs/DialogTestSupport.h"
 #include "tests/dialogs/ProgramManagerSupport.h"
-#include "tools/devsim/CPseudoTerminal.h"
 #include "tools/devsim/CSimulatedDevice.h"
 
 #include <QDir>
@@ -28,9 +29,6 @@
 namespace
 {
 constexpr int kPort = 3;
-constexpr int kTimeoutMs = 60000;
-// Device waits run at a tenth of their length.
-constexpr double kWaitScale = 0.1;
 
 // The status line as the test sees it: every text, in order.
 class StatusLog : public ICommStatus
@@ -73,47 +71,29 @@ QByteArray name16(const char* text)
     return name.append(QByteArray(16 - name.size(), ' '));
 }
 
-// The application's core as g_core, its main port on a pseudo-terminal whose far end is the
-// simulated device, connected before each test.
-class DialogsEndToEnd : public ::testing::Test
+// The application's core as g_core, its main port on the simulated device's line, connected
+// before each test.
+class DialogsEndToEnd : public CoreOnSimulatedDevice
 {
 protected:
+    DialogsEndToEnd() : CoreOnSimulatedDevice(kPort, true) {}
+
     void SetUp() override
     {
         initSonvaleResources();
-        ASSERT_TRUE(m_ports.isValid());
         ASSERT_TRUE(m_files.isValid());
-        std::string error;
-        ASSERT_TRUE(m_terminal.open(&error)) << error;
-        ASSERT_TRUE(QFile::link(QString::fromStdString(m_terminal.slavePath()),
-                                QDir(m_ports.path()).filePath(QStringLiteral("COM%1").arg(kPort))));
-        qputenv("SONVALE_PORTS", QFile::encodeName(m_ports.path()));
-        CProtocol::setWaitScale(kWaitScale);
-        m_sim = std::make_unique<CSimulatedDevice>(m_terminal.masterFd());
-        ASSERT_TRUE(m_sim->start());
-
-        m_core = std::make_unique<CQuilla6>();
-        g_core = m_core.get();
+        CoreOnSimulatedDevice::SetUp();
+        if (HasFatalFailure())
+            return;
         device()->setCommStatus(&m_status);
-        m_core->serialPort()->setPortNumber(kPort);
-        ASSERT_TRUE(m_core->serialPort()->open());
     }
 
     void TearDown() override
     {
-        if (m_core)
+        if (device())
             device()->setCommStatus(nullptr);
-        g_core = nullptr;
-        m_core.reset();
-        if (m_sim)
-            m_sim->stop();
-        m_sim.reset();
-        m_terminal.close();
-        CProtocol::setWaitScale(1);
-        qunsetenv("SONVALE_PORTS");
+        CoreOnSimulatedDevice::TearDown();
     }
-
-    CRemoteDevice* device() const { return m_core->device(); }
 
     // Clears the status texts, runs the action and turns the event loop until the text shows
     // and the device has given input back.
@@ -146,14 +126,14 @@ protected:
         {
             CSimulatedMemory::Block data{};
             scratch.programBlock(17, block, data.data());
-            ASSERT_TRUE(m_sim->setProgramBlock(program, block, data));
+            ASSERT_TRUE(sim().setProgramBlock(program, block, data));
         }
     }
 
     QByteArray simProgram(int program) const
     {
         QByteArray bytes;
-        for (const CSimulatedMemory::Block& block : m_sim->program(program))
+        for (const CSimulatedMemory::Block& block : sim().program(program))
             bytes.append(bytesOf(block));
         return bytes;
     }
@@ -173,22 +153,18 @@ protected:
         {
             CSimulatedMemory::Block live{};
             model->programBlock(17, block, live.data());
-            EXPECT_EQ(live, m_sim->programBlock(0, block)) << "block " << block;
+            EXPECT_EQ(live, sim().programBlock(0, block)) << "block " << block;
         }
     }
 
     void expectEveryFrameAnswered()
     {
-        for (const FrameRecord& frame : m_sim->receivedFrames())
+        for (const FrameRecord& frame : sim().receivedFrames())
             EXPECT_EQ(frame.fate, FrameFate::Answered)
                 << "command " << int(frame.bytes.size() > 4 ? frame.bytes[4] : 0);
     }
 
-    QTemporaryDir m_ports;
     QTemporaryDir m_files;
-    CPseudoTerminal m_terminal;
-    std::unique_ptr<CSimulatedDevice> m_sim;
-    std::unique_ptr<CQuilla6> m_core;
     StatusLog m_status;
 };
 
@@ -210,15 +186,15 @@ TEST_F(DialogsEndToEnd, ProgramsAreListedStoredRenamedRecalledAndDeleted)
 
     dialog.nameAnswers.push_back(QStringLiteral("Bass"));
     ASSERT_TRUE(runUntil([&] { view.click("btnSave"); }, "Store Program 3 Finished"));
-    EXPECT_TRUE(m_sim->isProgramValid(3));
-    EXPECT_EQ(bytesOf(m_sim->programBlock(3, kNameBlock)), name16("Bass"));
+    EXPECT_TRUE(sim().isProgramValid(3));
+    EXPECT_EQ(bytesOf(sim().programBlock(3, kNameBlock)), name16("Bass"));
     EXPECT_EQ(view.flag(2), QStringLiteral("YES"));
     EXPECT_EQ(view.name(2), QStringLiteral("Bass            "));
 
     dialog.nameAnswers.push_back(QStringLiteral("Kick"));
     ASSERT_TRUE(runUntil([&] { view.click("btnRename"); }, "Set Program 3 Name Finished"));
     EXPECT_EQ(dialog.namesOffered.back(), QStringLiteral("Bass            "));
-    EXPECT_EQ(bytesOf(m_sim->programBlock(3, kNameBlock)), name16("Kick"));
+    EXPECT_EQ(bytesOf(sim().programBlock(3, kNameBlock)), name16("Kick"));
     EXPECT_EQ(view.name(2), QStringLiteral("Kick            "));
 
     // Recall program 9 with its own gain, then program 3 again.
@@ -233,7 +209,7 @@ TEST_F(DialogsEndToEnd, ProgramsAreListedStoredRenamedRecalledAndDeleted)
     expectLiveOutputsEqualWorkingProgram();
 
     ASSERT_TRUE(runUntil([&] { view.click("btnDelete"); }, "Delete Program 3 Finished"));
-    EXPECT_FALSE(m_sim->isProgramValid(3));
+    EXPECT_FALSE(sim().isProgramValid(3));
     EXPECT_EQ(view.flag(2), QString());
     EXPECT_FALSE(view.button("btnLoad")->isEnabled());
     EXPECT_TRUE(dialog.alerts.empty());
@@ -285,6 +261,43 @@ TEST_F(DialogsEndToEnd, ProgramFilesHoldTheDevicesProgramsAndLoadBackIntoOtherSl
     expectEveryFrameAnswered();
 }
 
+// A transfer that fails half-way: the alert tells it, the file keeps what it held, and the
+// program the user chose stays the target and the highlighted row.
+TEST_F(DialogsEndToEnd, AFailedTransferAlertsKeepsTheFileAndTheChosenRow)
+{
+    putProgram(5, 40, "Five");
+    connectDevice();
+    TestableDialogProg dialog(nullptr);
+    dialog.show();
+    ProgramManagerView view(dialog);
+    ASSERT_TRUE(runUntil([&] { view.click("btnRefresh"); }, "Refresh Program List Finished"));
+
+    const QString all = m_files.filePath(QStringLiteral("all.pros"));
+    const QByteArray before("the collection saved last week");
+    {
+        QFile file(all);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(before), before.size());
+    }
+    view.clickRow(4);
+    sim().scheduleFault(CMD_READ_BLOCK, CSimulatedDevice::ScriptedFault::NoAnswer, {11, 6}, 5);
+    SimulatedDeviceLine::setWaitScale(1.0); // only blocks go out
+    dialog.fileAnswers.push_back(all);
+    ASSERT_TRUE(runUntil([&] { view.click("btnWriteAll"); }, "Write All Programs to File Failed!"));
+    SimulatedDeviceLine::setWaitScale(SimulatedDeviceLine::kDefaultWaitScale);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.alerts.empty(); }, kTimeoutMs));
+    EXPECT_EQ(dialog.alerts, std::vector<QString>{QStringLiteral("Write All Programs to File Failed!")});
+    EXPECT_EQ(fileBytes(all), before);
+    EXPECT_EQ(QDir(m_files.path()).entryList(QDir::Files), QStringList{QStringLiteral("all.pros")});
+    EXPECT_EQ(dialog.currentProgram(), 5);
+    EXPECT_EQ(view.selectedRow(), 4) << "the progress moved the highlight; the end puts it back";
+    EXPECT_TRUE(view.button("btnLoad")->isEnabled());
+
+    // The next action works on that same row.
+    ASSERT_TRUE(runUntil([&] { view.click("btnLoad"); }, "Recall Program 5 Finished"));
+    EXPECT_EQ(device()->outputGain(0), 40);
+}
+
 TEST_F(DialogsEndToEnd, EachPresetIsRecalledIntoDeviceAndImage)
 {
     connectDevice();
@@ -305,10 +318,9 @@ TEST_F(DialogsEndToEnd, EachPresetIsRecalledIntoDeviceAndImage)
 TEST_F(DialogsEndToEnd, OutputTwoIsCopiedToOutputFour)
 {
     connectDevice();
-    const std::size_t handled = m_sim->handledFrameCount();
     device()->setOutputGain(1, 44);
     device()->setOutputDelay(1, 200);
-    ASSERT_TRUE(m_sim->waitForHandledFrames(handled + 2, std::chrono::milliseconds(kTimeoutMs)));
+    ASSERT_TRUE(waitForEngine());
 
     CDialogChCopy dialog(nullptr);
     dialog.show();
@@ -339,8 +351,8 @@ TEST_F(DialogsEndToEnd, LockWithTypeTwoThenWrongAndRightUnlock)
         enter(dialog, "edtPasswd2", "1234");
         ASSERT_TRUE(runUntil([&] { ok(dialog); }, "Lock Device Successful!"));
     }
-    EXPECT_EQ(m_sim->lockType(), 2);
-    EXPECT_EQ(m_sim->password(), "1234");
+    EXPECT_EQ(sim().lockType(), 2);
+    EXPECT_EQ(sim().password(), "1234");
     EXPECT_EQ(device()->lockState(), 2);
 
     for (const char* attempt : {"9999", "1234"})
@@ -353,7 +365,7 @@ TEST_F(DialogsEndToEnd, LockWithTypeTwoThenWrongAndRightUnlock)
         enter(dialog, "edtPasswd1", attempt);
         const bool right = std::string(attempt) == "1234";
         ASSERT_TRUE(runUntil([&] { ok(dialog); }, right ? "Unlock Device Successful!" : "Unlock Device Failed!"));
-        EXPECT_EQ(m_sim->lockType(), right ? 0 : 2) << attempt;
+        EXPECT_EQ(sim().lockType(), right ? 0 : 2) << attempt;
         EXPECT_EQ(device()->lockState(), right ? 0 : 2) << attempt;
         for (const QString& text : m_status.texts())
             EXPECT_FALSE(text.contains(QLatin1String(attempt))) << "a password in a status text";
@@ -368,11 +380,12 @@ TEST_F(DialogsEndToEnd, LogoTextsReachTheDevice)
     dialog.show();
     dialog.edtLogo->setText(QStringLiteral("Sonvale Q6"));
     dialog.edtName->setText(QStringLiteral("Caf\u00e9 Sound\tX"));
-    const std::size_t handled = m_sim->handledFrameCount();
+    const std::size_t base = finished().count();
     QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
-    ASSERT_TRUE(m_sim->waitForHandledFrames(handled + 2, std::chrono::milliseconds(kTimeoutMs)));
-    EXPECT_EQ(m_sim->logoText1(), "Sonvale Q6          ");
-    EXPECT_EQ(m_sim->logoText2(), "Caf  Sound X        ");
+    ASSERT_TRUE(waitForEngine());
+    EXPECT_EQ(finished().since(base).size(), 3u) << "the two texts and the engine's marker";
+    EXPECT_EQ(sim().logoText1(), "Sonvale Q6          ");
+    EXPECT_EQ(sim().logoText2(), "Caf  Sound X        ");
     EXPECT_TRUE(dialog.isVisible());
     expectEveryFrameAnswered();
 }

@@ -208,6 +208,35 @@ TEST_F(SimulatedDeviceFaults, FailingCommandIsNeitherAnsweredNorActedUpon)
     EXPECT_TRUE(device.isProgramValid(3));
 }
 
+// A scripted fault hits only the frames it aims at, as many as it counts, and then lets them
+// through: reads of other blocks are answered meanwhile.
+TEST_F(SimulatedDeviceFaults, ScriptedFaultsHitOnlyTheFramesAimedAt)
+{
+    using Fault = CSimulatedDevice::ScriptedFault;
+    CSimulatedDevice& device = m_link.device();
+    device.scheduleFault(27, Fault::NoAnswer, {2, 5}, 2);
+    EXPECT_EQ(m_link.replyData(27, {2, 4}).size(), 18u) << "another block";
+    for (int hit = 0; hit < 2; ++hit)
+    {
+        m_link.send(requestFrame(27, {2, 5}));
+        m_link.expectOnlyProbeReply();
+        EXPECT_EQ(fateBeforeProbe(), FrameFate::FailedCommand);
+    }
+    EXPECT_EQ(m_link.replyData(27, {2, 5}).size(), 18u) << "answered once the count is used up";
+
+    device.scheduleFault(8, Fault::BadChecksum, {0}, 1);
+    EXPECT_EQ(m_link.exchange(8, {1, 20}), expectedReply(8)) << "output 2 is not aimed at";
+    const Bytes spoiled = m_link.exchange(8, {0, 30});
+    ASSERT_EQ(spoiled.size(), expectedReply(8).size());
+    EXPECT_NE(spoiled, expectedReply(8));
+    EXPECT_EQ(gainOfOutput1(), 30) << "a spoiled reply was acted upon";
+    EXPECT_EQ(m_link.exchange(8, {0, 40}), expectedReply(8));
+
+    device.scheduleFault(8, Fault::NoAnswer, {0}, 3);
+    device.scheduleFault(8, Fault::NoAnswer, {0}, 0);
+    EXPECT_EQ(m_link.exchange(8, {0, 50}), expectedReply(8)) << "a count of 0 removes the fault";
+}
+
 // With every request hit, nothing gets a clean answer; the same seed gives the same faults.
 TEST_F(SimulatedDeviceFaults, RandomFaultsFollowTheirRateAndSeed)
 {

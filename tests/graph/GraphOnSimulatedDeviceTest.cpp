@@ -1,16 +1,13 @@
-#include "device/CProtocol.h"
+#include "CoreOnSimulatedDevice.h"
+
 #include "device/CQuilla6.h"
 #include "device/CRemoteDevice.h"
 #include "device/CommandCode.h"
-#include "device/ISerialPort.h"
 #include "resources/SonvaleResources.h"
-#include "tools/devsim/CPseudoTerminal.h"
 #include "tools/devsim/CSimulatedDevice.h"
 #include "tools/devsim/CSimulatedMemory.h"
 #include "ui/CWidgetGraph.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -20,27 +17,19 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 20000;
-
-// The application's core on COM1 of a temporary port folder, which links to a pseudo-terminal
-// answered by the simulated device; the graph panel is built as the device view builds it.
-class GraphOnSimulatedDeviceTest : public ::testing::Test
+// The application's core on the simulated device's line (COM1); the graph panel is built as
+// the device view builds it.
+class GraphOnSimulatedDeviceTest : public CoreOnSimulatedDevice
 {
 protected:
+    GraphOnSimulatedDeviceTest() : CoreOnSimulatedDevice(1, true) {}
+
     void SetUp() override
     {
         initSonvaleResources();
-        ASSERT_TRUE(m_ports.isValid());
-        std::string error;
-        ASSERT_TRUE(m_terminal.open(&error)) << error;
-        m_simulated = std::make_unique<CSimulatedDevice>(m_terminal.masterFd());
-        ASSERT_TRUE(m_simulated->start());
-        ASSERT_TRUE(QFile::link(QString::fromStdString(m_terminal.slavePath()), m_ports.filePath("COM1")));
-        qputenv("SONVALE_PORTS", m_ports.path().toLocal8Bit());
-        CProtocol::setWaitScale(0.2);
-
-        m_core = std::make_unique<CQuilla6>();
-        g_core = m_core.get();
+        CoreOnSimulatedDevice::SetUp();
+        if (HasFatalFailure())
+            return;
         panel = std::make_unique<CWidgetGraph>();
         panel->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
@@ -49,50 +38,21 @@ protected:
     void TearDown() override
     {
         panel.reset();
-        g_core = nullptr;
-        m_core.reset();
-        if (m_simulated)
-            m_simulated->stop();
-        CProtocol::setWaitScale(1.0);
-        qunsetenv("SONVALE_PORTS");
-    }
-
-    CRemoteDevice* device() const { return m_core->device(); }
-
-    bool connectDevice()
-    {
-        m_core->serialPort()->setPortNumber(1);
-        if (!m_core->serialPort()->open())
-            return false;
-        device()->setConnected(1);
-        return QTest::qWaitFor([this] { return device()->isConnected() && device()->isIdle(); }, kTimeoutMs);
+        CoreOnSimulatedDevice::TearDown();
     }
 
     // A field of the device's working program as the simulated device holds it now.
     int workingField(CSimulatedMemory::Field field, int output, int band) const
     {
         CSimulatedMemory memory;
-        memory.setProgram(0, m_simulated->program(0));
+        memory.setProgram(0, sim().program(0));
         return memory.field(0, field, output, band);
     }
 
-    int eqPointFramesReceived() const
-    {
-        int count = 0;
-        for (const FrameRecord& frame : m_simulated->receivedFrames()) {
-            if (frame.bytes.size() > 4 && frame.bytes[4] == CMD_EQ_POINT)
-                ++count;
-        }
-        return count;
-    }
+    // A retry of a frame counts once.
+    int eqPointFramesReceived() const { return int(requestsOf(sim(), CMD_EQ_POINT).size()); }
 
     std::unique_ptr<CWidgetGraph> panel;
-
-private:
-    QTemporaryDir m_ports;
-    CPseudoTerminal m_terminal;
-    std::unique_ptr<CSimulatedDevice> m_simulated;
-    std::unique_ptr<CQuilla6> m_core;
 };
 
 } // namespace

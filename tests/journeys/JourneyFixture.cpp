@@ -1,7 +1,6 @@
 #include "JourneyFixture.h"
 
 #include "device/CDeviceSearcher.h"
-#include "device/CProtocol.h"
 #include "device/CQuilla6.h"
 #include "device/CRemoteDevice.h"
 #include "device/ISerialPort.h"
@@ -86,15 +85,9 @@ int DeviceWatch::count(int cmd) const
 
 void Journey::SetUp()
 {
-    ASSERT_TRUE(m_ports.isValid());
     ASSERT_TRUE(m_files.isValid());
-    std::string error;
-    ASSERT_TRUE(m_terminal.open(&error)) << error;
-    m_sim = std::make_unique<CSimulatedDevice>(m_terminal.masterFd());
-    ASSERT_TRUE(m_sim->start());
-    ASSERT_TRUE(QFile::link(QString::fromStdString(m_terminal.slavePath()), m_ports.filePath(QStringLiteral("COM1"))));
-    qputenv("SONVALE_PORTS", QFile::encodeName(m_ports.path()));
-    CProtocol::setWaitScale(kWaitScale);
+    m_line = std::make_unique<SimulatedDeviceLine>(1);
+    ASSERT_TRUE(m_line->isReady()) << m_line->error();
 
     // Start-up in main's order; the test program's QApplication already exists.
     initSonvaleResources();
@@ -122,34 +115,29 @@ void Journey::TearDown()
     delete g_core;
     g_core = nullptr;
     m_pilot.reset();
-    if (m_sim)
-        m_sim->stop();
-    m_sim.reset();
-    m_terminal.close();
-    CProtocol::setWaitScale(1.0);
-    qunsetenv("SONVALE_PORTS");
+    m_line.reset();
 }
 
 void Journey::seedProgram(int program, const std::function<void(CSimulatedMemory&)>& edit)
 {
     CSimulatedMemory memory;
-    memory.setProgram(0, m_sim->program(program));
+    memory.setProgram(0, sim().program(program));
     edit(memory);
     for (int block = 0; block < CSimulatedMemory::kBlocks; ++block)
-        ASSERT_TRUE(m_sim->setProgramBlock(program, block, memory.block(0, block)));
+        ASSERT_TRUE(sim().setProgramBlock(program, block, memory.block(0, block)));
 }
 
 int Journey::deviceField(CSimulatedMemory::Field field, int output, int band, int program) const
 {
     CSimulatedMemory memory;
-    memory.setProgram(0, m_sim->program(program));
+    memory.setProgram(0, sim().program(program));
     return memory.field(0, field, output, band);
 }
 
 QByteArray Journey::deviceProgram(int program) const
 {
     QByteArray bytes;
-    for (const CSimulatedMemory::Block& block : m_sim->program(program))
+    for (const CSimulatedMemory::Block& block : sim().program(program))
         bytes.append(reinterpret_cast<const char*>(block.data()), int(block.size()));
     return bytes;
 }
@@ -328,7 +316,7 @@ QString Journey::statusText() const
 
 std::vector<FrameRecord> Journey::framesOf(int cmd, std::size_t since) const
 {
-    const std::vector<FrameRecord> received = m_sim->receivedFrames();
+    const std::vector<FrameRecord> received = sim().receivedFrames();
     std::vector<FrameRecord> frames;
     for (std::size_t i = since; i < received.size(); ++i)
         if (received[i].bytes.size() > 6 && received[i].bytes[4] == cmd)
@@ -352,5 +340,5 @@ std::vector<Bytes> Journey::sends(int cmd, const Bytes& target, std::size_t sinc
 
 std::size_t Journey::framesReceived() const
 {
-    return m_sim->receivedFrameCount();
+    return sim().receivedFrameCount();
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ModalPilot.h"
+#include "SimulatedDeviceLine.h"
 
 #include "device/IDISPWIDGET.h"
-#include "tools/devsim/CPseudoTerminal.h"
 #include "tools/devsim/CSimulatedDevice.h"
 #include "tools/devsim/CSimulatedMemory.h"
 
@@ -78,15 +78,12 @@ public:
     int ticks = 0;
 };
 
-// The whole application, built the way main builds it, against the simulated device on a
-// pseudo-terminal that is COM1 of a private ports folder. Each journey starts it in SetUp and
+// The whole application, built the way main builds it, against the simulated device on its
+// line, COM1 of a private ports folder. Each journey starts it in SetUp and
 // ends by quitting it; TearDown then destroys the window and the core as main does.
 class Journey : public ::testing::Test
 {
 protected:
-    // A test-only speed-up of the device link's waits (the application always uses 1).
-    static constexpr double kWaitScale = 0.1;
-
     void SetUp() override;
     void TearDown() override;
 
@@ -106,7 +103,7 @@ protected:
     CWidgetGraph& graph() const;
     CWidgetLevelBars& meters() const;
     CRemoteDevice* device() const;
-    CSimulatedDevice& sim() const { return *m_sim; }
+    CSimulatedDevice& sim() const { return m_line->device(); }
 
     // The user's steps. Each waits until the application has done what the step starts.
     // Clicks a button that opens a menu and chooses one of its actions with the mouse; the
@@ -147,10 +144,8 @@ protected:
     // The number of frames the device received so far: an index for `since`.
     std::size_t framesReceived() const;
 
-    QTemporaryDir m_ports;
     QTemporaryDir m_files;
-    CPseudoTerminal m_terminal;
-    std::unique_ptr<CSimulatedDevice> m_sim;
+    std::unique_ptr<SimulatedDeviceLine> m_line;
     std::unique_ptr<CMainWindow> m_window;
     std::unique_ptr<DeviceWatch> m_watch;
     std::unique_ptr<ModalPilot> m_pilot;

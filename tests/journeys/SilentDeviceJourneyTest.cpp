@@ -46,6 +46,7 @@ TEST_F(Journey, DeviceThatStopsAnsweringLeavesTheApplicationUsableAndReconnectab
     // The device falls silent. An edit is tried, given up and dropped: no message, the
     // window keeps the value the user chose, the application stays connected.
     sim().setSilent(true);
+    SimulatedDeviceLine::setWaitScale(0.1); // nothing is answered now: no reply to lose
     since = framesReceived();
     const QString statusBefore = statusText();
     pressKeys(out.sldrOutGain, Qt::Key_Up, 3);
@@ -102,6 +103,7 @@ TEST_F(Journey, DeviceThatStopsAnsweringLeavesTheApplicationUsableAndReconnectab
     // The device answers again: connect (the search found it before) reads its program, so
     // the window shows what the device holds, not what was dropped.
     sim().setSilent(false);
+    SimulatedDeviceLine::setWaitScale(SimulatedDeviceLine::kDefaultWaitScale);
     const int messages = int(m_pilot->messages.size());
     clickConnect();
     ASSERT_EQ(m_pilot->messages.size(), messages + 1);

@@ -1,4 +1,5 @@
 #include "PtyPair.h"
+#include "SimulatedDeviceLine.h"
 
 #include "device/CDeviceSearcher.h"
 #include "device/CLocalDevice.h"
@@ -175,9 +176,9 @@ TEST_F(DeviceSearch, WithoutAnyPortNothingHappens)
 TEST_F(DeviceSearch, FindsTheDeviceOnTheSecondPresentPort)
 {
     addPty(3); // a port with nothing behind it
-    PtyPair& seven = addPty(7);
-    CSimulatedDevice simulated(seven.masterFd());
-    ASSERT_TRUE(simulated.start());
+    SimulatedDeviceLine seven(7, m_folder.path());
+    ASSERT_TRUE(seven.isReady()) << seven.error();
+    CSimulatedDevice& simulated = seven.device();
 
     auto searcher = makeSearcher();
     ASSERT_TRUE(searcher->startSearch());
@@ -194,7 +195,6 @@ TEST_F(DeviceSearch, FindsTheDeviceOnTheSecondPresentPort)
     const auto frames = simulated.receivedFrames();
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames.front().bytes, (std::vector<std::uint8_t>{0xF1, 0x21, 0x4A, 0x01, 0x01, 0x00, 0x6D, 0xF7}));
-    simulated.stop();
 }
 
 TEST_F(DeviceSearch, ReportsNoDeviceWhenNoPortAnswers)
@@ -213,28 +213,27 @@ TEST_F(DeviceSearch, ReportsNoDeviceWhenNoPortAnswers)
     EXPECT_TRUE(portOpensElsewhere(7));
 
     // A new search may start from the end state and finds a device that appeared since.
-    CSimulatedDevice simulated(m_ptys[1]->masterFd());
-    ASSERT_TRUE(simulated.start());
+    ASSERT_TRUE(QFile::remove(m_folder.filePath("COM7")));
+    SimulatedDeviceLine seven(7, m_folder.path());
+    ASSERT_TRUE(seven.isReady()) << seven.error();
     m_status.texts.clear();
     m_observer.inputs.clear();
     ASSERT_TRUE(searcher->startSearch());
     ASSERT_TRUE(waitForSearchEnd());
     EXPECT_EQ(m_status.texts.last(), "Device Searched on Port 7");
     EXPECT_EQ(searcher->currentPort(), 7);
-    simulated.stop();
 }
 
 TEST_F(DeviceSearch, RunsWithoutSinkOrDevice)
 {
-    PtyPair& three = addPty(3);
-    CSimulatedDevice simulated(three.masterFd());
-    ASSERT_TRUE(simulated.start());
+    SimulatedDeviceLine three(3, m_folder.path());
+    ASSERT_TRUE(three.isReady()) << three.error();
+    CSimulatedDevice& simulated = three.device();
     CDeviceSearcher searcher;
     ASSERT_TRUE(searcher.startSearch());
     ASSERT_TRUE(QTest::qWaitFor([&] { return simulated.handledFrameCount() >= 1; }, 30000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return portOpensElsewhere(3); }, 30000));
     EXPECT_EQ(searcher.currentPort(), 3);
-    simulated.stop();
 }
 
 TEST_F(DeviceSearch, DestroyingTheSearcherMidSearchEndsCleanly)

@@ -61,7 +61,11 @@ protected:
         engine.setSerialPort(&port);
         engine.addListener(&listener);
     }
-    void TearDown() override { CProtocol::setWaitScale(1); }
+    void TearDown() override
+    {
+        CProtocol::setWaitScale(1);
+        CProtocol::setWaitEndsOnReply(false);
+    }
 
     void silence(std::uint8_t id, int times = kForever)
     {
@@ -239,6 +243,41 @@ TEST_F(ProtocolEngine, WaitScaleZeroSkipsEvenTheLongestWait)
     engine.postCommand(record);
     ASSERT_TRUE(listener.waitForCount(1));
     EXPECT_EQ(listener.reports()[0].copy.failed, 0);
+}
+
+// The tests' wait mode: a complete reply ends the wait (a day-long wait does not hold up an
+// answered record), while a missing reply still costs its try and the tries run as always.
+TEST_F(ProtocolEngine, WaitEndingAtTheReplyKeepsEveryTry)
+{
+    CProtocol::setWaitScale(1);
+    CProtocol::setWaitEndsOnReply(true);
+    struct Case
+    {
+        const char* name;
+        std::uint8_t tries;
+        int silentTimes;
+        int waitMs;
+        int requests;
+        bool failed;
+    };
+    const Case cases[] = {
+        {"answered within a day-long wait", 1, 0, 24 * 3600 * 1000, 1, false},
+        {"answered at the second try", 3, 1, 100, 2, false},
+        {"never answered", 2, kForever, 100, 2, true},
+    };
+    std::uint8_t id = 1;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        silence(id, c.silentTimes);
+        CommandPacket* record = single(id, c.tries);
+        record->waitMs = c.waitMs;
+        engine.postCommand(record);
+        ASSERT_TRUE(listener.waitForCount(id));
+        EXPECT_EQ(requestsFor(id), c.requests);
+        EXPECT_EQ(listener.reports().back().copy.failed, c.failed ? 1 : 0);
+        ++id;
+    }
 }
 
 TEST_F(ProtocolEngine, LeftoverBytesAfterAReplyAreDrained)

@@ -1,6 +1,6 @@
+#include "CoreOnSimulatedDevice.h"
 #include "PanelFixture.h"
 
-#include "device/CProtocol.h"
 #include "device/CommandCode.h"
 #include "device/ISerialPort.h"
 #include "display/ValueCodes.h"
@@ -17,7 +17,6 @@
 #include <QFile>
 #include <QTest>
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -29,36 +28,27 @@ using Bytes = std::vector<std::uint8_t>;
 using Field = CSimulatedMemory::Field;
 
 constexpr int kPort = 7;
-constexpr int kTimeoutMs = 60000;
-constexpr std::chrono::milliseconds kFrameTimeout{60000};
 
-// The panels on a core connected to the simulated device over a pseudo-terminal that is COM7
-// of the fixture's private ports folder. Ticks are the test's own.
-class PanelsOnSimulatedDevice : public CoreFixture
+// The panels on a core connected to the simulated device's line (COM7). Ticks are the test's
+// own; every refresh of the device is recorded.
+class PanelsOnSimulatedDevice : public CoreOnSimulatedDevice
 {
 protected:
+    PanelsOnSimulatedDevice() : CoreOnSimulatedDevice(kPort, true) {}
+
     void SetUp() override
     {
-        std::string error;
-        ASSERT_TRUE(m_terminal.open(&error)) << error;
-        ASSERT_TRUE(QFile::link(QString::fromStdString(m_terminal.slavePath()),
-                                QDir(m_ports.path()).filePath(QStringLiteral("COM%1").arg(kPort))));
-        CProtocol::setWaitScale(0.1);
-        m_sim = std::make_unique<CSimulatedDevice>(m_terminal.masterFd());
-        ASSERT_TRUE(m_sim->start());
-
+        CoreOnSimulatedDevice::SetUp();
+        if (HasFatalFailure())
+            return;
+        device()->addObserver(&m_recorder);
         m_out = std::make_unique<CWidgetOutChannel>();
         m_inA = std::make_unique<CWidgetInGain>();
         m_inA->setInput(0);
         m_inB = std::make_unique<CWidgetInGain>();
         m_inB->setInput(1);
 
-        m_core->serialPort()->setPortNumber(kPort);
-        ASSERT_TRUE(m_core->serialPort()->open());
-        device()->setConnected(1);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [this] { return calls(CMD_CONNECT) > 0 && device()->isIdle(); }, kTimeoutMs));
-        ASSERT_EQ(device()->isConnected(), 1);
+        ASSERT_TRUE(connectDevice());
         tick(40); // works off what the connection's refreshes recorded
     }
 
@@ -68,27 +58,24 @@ protected:
         m_out.reset();
         m_inA.reset();
         m_inB.reset();
-        destroyCore();
-        if (m_sim)
-            m_sim->stop();
-        m_sim.reset();
-        m_terminal.close();
-        CProtocol::setWaitScale(1);
+        if (device())
+            device()->removeObserver(&m_recorder);
+        CoreOnSimulatedDevice::TearDown();
     }
 
-    // Waits until the device has handled everything posted so far: a level request goes out
-    // behind it, and the engine keeps the order of its records.
-    void waitForQuietLine()
+    // The main window's tick.
+    void tick(int count = 1)
     {
-        const int before = calls(CMD_LEVELS);
-        device()->requestLevels();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return calls(CMD_LEVELS) > before; }, kTimeoutMs));
+        for (int i = 0; i < count; ++i)
+            device()->timeOutObservers();
     }
+    int calls(int cmd) const { return m_recorder.count(cmd); }
+    void forgetCalls() { m_recorder.broadcasts.clear(); }
 
     std::vector<Bytes> receivedWith(int cmd) const
     {
         std::vector<Bytes> frames;
-        for (const FrameRecord& frame : m_sim->receivedFrames())
+        for (const FrameRecord& frame : sim().receivedFrames())
             if (frame.bytes.size() > 4 && frame.bytes[4] == cmd)
                 frames.push_back(frame.bytes);
         return frames;
@@ -98,12 +85,11 @@ protected:
     int workingField(Field field, int output, int band = 0) const
     {
         CSimulatedMemory memory;
-        memory.setProgram(0, m_sim->program(0));
+        memory.setProgram(0, sim().program(0));
         return memory.field(0, field, output, band);
     }
 
-    CPseudoTerminal m_terminal;
-    std::unique_ptr<CSimulatedDevice> m_sim;
+    BroadcastRecorder m_recorder;
     std::unique_ptr<CWidgetOutChannel> m_out;
     std::unique_ptr<CWidgetInGain> m_inA;
     std::unique_ptr<CWidgetInGain> m_inB;
@@ -116,8 +102,8 @@ TEST_F(PanelsOnSimulatedDevice, OutputGainOfSixDecibelsSendsOneFrame)
     for (int i = 0; i < 12; ++i)
         QTest::keyClick(m_out->sldrOutGain, Qt::Key_Up);
     tick(15);
-    waitForQuietLine();
-    const std::vector<Bytes> frames = receivedWith(CMD_OUT_GAIN);
+    ASSERT_TRUE(waitForEngine());
+    const std::vector<Bytes> frames = requestsOf(sim(), CMD_OUT_GAIN);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0], (Bytes{0xF1, 0x21, 0x4A, 0x01, 0x08, 0x02, 0x00, 0x5C, 0x52, 0xF7}));
     EXPECT_EQ(workingField(CSimulatedMemory::FIELD_OUT_GAIN, 0), 92);
@@ -130,8 +116,8 @@ TEST_F(PanelsOnSimulatedDevice, LinkedInputsMoveTogetherWithOneFrame)
     for (int i = 0; i < 20; ++i)
         QTest::keyClick(m_inA->sldrInGain, Qt::Key_Down);
     tick(30);
-    waitForQuietLine();
-    EXPECT_EQ(receivedWith(CMD_IN_GAIN).size(), 1u) << "input B's panel sends nothing back";
+    ASSERT_TRUE(waitForEngine());
+    EXPECT_EQ(requestsOf(sim(), CMD_IN_GAIN).size(), 1u) << "input B's panel sends nothing back";
     EXPECT_EQ(workingField(CSimulatedMemory::FIELD_IN_GAIN, 0), 60);
     EXPECT_EQ(workingField(CSimulatedMemory::FIELD_IN_GAIN, 1), 60);
     EXPECT_EQ(m_inB->sldrInGain->value(), 60);
@@ -141,26 +127,36 @@ TEST_F(PanelsOnSimulatedDevice, LinkedInputsMoveTogetherWithOneFrame)
 TEST_F(PanelsOnSimulatedDevice, MetersShowTheLevelsTheDeviceReports)
 {
     m_levels = std::make_unique<CWidgetLevelBars>();
-    const std::size_t requestsBefore = receivedWith(CMD_LEVELS).size();
-    tick(4);
+    // Every fifth tick asks once (a single try); ask again until an answer has come back.
     forgetCalls();
-    tick(1);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return calls(CMD_LEVELS) > 0; }, kTimeoutMs));
-    EXPECT_EQ(receivedWith(CMD_LEVELS).size(), requestsBefore + 1);
+    for (int attempt = 0; attempt < 10 && calls(CMD_LEVELS) == 0; ++attempt)
+    {
+        const std::size_t requestsBefore = receivedWith(CMD_LEVELS).size();
+        tick(5);
+        ASSERT_TRUE(waitForEngine());
+        EXPECT_EQ(receivedWith(CMD_LEVELS).size(), requestsBefore + 1);
+    }
+    ASSERT_GT(calls(CMD_LEVELS), 0);
 
-    Bytes reply;
-    for (const FrameRecord& frame : m_sim->frameLog())
-        if (frame.direction == FrameRecord::SENT && frame.bytes.size() > 6 && frame.bytes[4] == CMD_LEVELS)
-            reply = frame.bytes;
-    ASSERT_EQ(reply.size(), 6u + 8u + 2u);
+    // The meters show the levels of a reply the device sent.
     const QLevelBar* meters[] = {m_levels->levelBar_in1,  m_levels->levelBar_in2,  m_levels->levelBar_out1,
                                  m_levels->levelBar_out2, m_levels->levelBar_out3, m_levels->levelBar_out4};
+    Bytes shown;
+    for (const FrameRecord& frame : sim().frameLog())
+    {
+        if (frame.direction != FrameRecord::SENT || frame.bytes.size() <= 6 || frame.bytes[4] != CMD_LEVELS)
+            continue;
+        ASSERT_EQ(frame.bytes.size(), 6u + 8u + 2u);
+        bool all = true;
+        for (int i = 0; i < 6; ++i)
+            all = all && meters[i]->value() == std::min<int>(frame.bytes[std::size_t(6 + i)], 7);
+        if (all)
+            shown = frame.bytes;
+    }
+    ASSERT_FALSE(shown.empty()) << "the meters show no levels the device sent";
     int lit = 0;
     for (int i = 0; i < 6; ++i)
-    {
-        EXPECT_EQ(meters[i]->value(), std::min<int>(reply[std::size_t(6 + i)], 7)) << "meter " << i;
         lit += meters[i]->value() > 0 ? 1 : 0;
-    }
     EXPECT_GT(lit, 0) << "the device's levels move";
 }
 
@@ -195,7 +191,7 @@ TEST_F(PanelsOnSimulatedDevice, EveryOutputParameterEditedArrivesInTheWorkingPro
     p.sldrOutLimitHold->setValue(70);
     p.sldrOutLimitRel->setValue(20);
     tick(20);
-    waitForQuietLine();
+    ASSERT_TRUE(waitForEngine());
 
     using M = CSimulatedMemory;
     struct Row
@@ -221,7 +217,7 @@ TEST_F(PanelsOnSimulatedDevice, EveryOutputParameterEditedArrivesInTheWorkingPro
         EXPECT_EQ(workingField(row.field, ch, row.band), row.expected) << row.name;
     EXPECT_EQ(workingField(M::FIELD_OUT_GAIN, 0), 80) << "output 1 untouched";
     EXPECT_EQ(workingField(M::FIELD_EQ_GAIN, ch, 0), 120) << "band 1 untouched";
-    for (const FrameRecord& frame : m_sim->receivedFrames())
+    for (const FrameRecord& frame : sim().receivedFrames())
         EXPECT_EQ(frame.fate, FrameFate::Answered);
 }
 
@@ -337,7 +333,7 @@ TEST_F(PanelsOnSimulatedDevice, PendingEditAndImmediateControlOfOneTickBothLand)
             tick(40);
         }
     }
-    for (const FrameRecord& frame : m_sim->receivedFrames())
+    for (const FrameRecord& frame : sim().receivedFrames())
         EXPECT_EQ(frame.fate, FrameFate::Answered);
 }
 

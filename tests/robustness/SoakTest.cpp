@@ -5,26 +5,19 @@
 // program differ must have a record behind it that the device never acknowledged (parameter
 // commands are not repeated beyond their tries, by design). At the end of each round, with
 // the faults off, a reconnect reads the working program back and the two agree completely.
+#include "CoreOnSimulatedDevice.h"
 #include "ImageValues.h"
 
 #include "tests/e2e/RemoteDeviceSupport.h"
 
 #include "device/CLocalDevice.h"
-#include "device/CProtocol.h"
 #include "device/CQuilla6.h"
 #include "device/CRemoteDevice.h"
 #include "device/CommandCode.h"
-#include "device/IPROTOCOL.h"
-#include "device/IProtocolEvent.h"
-#include "device/ISerialPort.h"
 #include "device/ProgramBlock.h"
 #include "display/ValueCodes.h"
-#include "tools/devsim/CPseudoTerminal.h"
 #include "tools/devsim/CSimulatedDevice.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -33,7 +26,6 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <random>
 #include <set>
 #include <tuple>
@@ -41,56 +33,18 @@
 namespace {
 
 constexpr int kPort = 9;
-constexpr int kTimeoutMs = 120000;
-constexpr double kWaitScale = 0.1;
+// A long operation under faults may take many tries.
+constexpr int kLongTimeoutMs = 120000;
+// While the faults are on, records wait the application's time: the checks allow for an edit
+// whose reply came too late.
+constexpr double kNoAnswerWaitScale = 1.0;
 constexpr std::uint32_t kSeed = 777;
 constexpr int kRounds = 4;
 constexpr int kOperationsPerRound = 90;
 constexpr double kFaultRate = 0.4;
 constexpr int kPresetOutputs = 4; // a preset sets outputs 1 to 4
 
-// A record as the engine finished it.
-struct Finished
-{
-    int cmd;
-    Bytes data;
-    bool failed;
-};
-
-// Listens to the main engine ahead of the device, so it reads each record before the device
-// hands it on; keeps what it needs in finishing order.
-class CFinishedRecords : public IProtocolEvent
-{
-public:
-    void onProtocolEvent(CommandPacket* record) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_records.push_back({record->cmd, dataOf(*record), record->failed != 0});
-    }
-    std::vector<Finished> takeNew()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        std::vector<Finished> fresh(m_records.begin() + std::ptrdiff_t(m_taken), m_records.end());
-        m_taken = m_records.size();
-        return fresh;
-    }
-    bool hasFinished(int cmd, std::size_t after) const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return std::any_of(m_records.begin() + std::ptrdiff_t(std::min(after, m_records.size())), m_records.end(),
-                           [cmd](const Finished& f) { return f.cmd == cmd; });
-    }
-    std::size_t count() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_records.size();
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<Finished> m_records;
-    std::size_t m_taken = 0;
-};
+using Finished = FinishedRecords::Finished;
 
 using Parameter = std::tuple<int, int, int>; // command code, output or input, band
 const Parameter kOutputLink{-1, -1, -1};      // no command sets it
@@ -247,85 +201,60 @@ private:
     std::set<Parameter> m_parameters;
 };
 
-class CoreSoak : public ::testing::Test
+class CoreSoak : public CoreOnSimulatedDevice
 {
 protected:
+    CoreSoak() : CoreOnSimulatedDevice(kPort) {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(ports.isValid());
-        std::string error;
-        ASSERT_TRUE(terminal.open(&error)) << error;
-        ASSERT_TRUE(QFile::link(QString::fromStdString(terminal.slavePath()),
-                                QDir(ports.path()).filePath(QStringLiteral("COM%1").arg(kPort))));
-        qputenv("SONVALE_PORTS", QFile::encodeName(ports.path()));
-        CProtocol::setWaitScale(kWaitScale);
-        sim = std::make_unique<CSimulatedDevice>(terminal.masterFd());
-        ASSERT_TRUE(sim->start());
-
-        core = std::make_unique<CQuilla6>();
-        device = core->device();
-        device->addObserver(&log);
-        device->setCommStatus(&log);
-        // The tracker listens before the device, which frees the records it handles.
-        IPROTOCOL* engine = device->protocol();
-        device->setProtocol(nullptr);
-        engine->addListener(&finished);
-        device->setProtocol(engine);
-        core->serialPort()->setPortNumber(kPort);
-        ASSERT_TRUE(core->serialPort()->open());
+        CoreOnSimulatedDevice::SetUp();
+        if (HasFatalFailure())
+            return;
+        device()->addObserver(&log);
+        device()->setCommStatus(&log);
     }
 
     void TearDown() override
     {
-        if (device)
+        if (device())
         {
-            device->removeObserver(&log);
-            device->setCommStatus(nullptr);
+            device()->removeObserver(&log);
+            device()->setCommStatus(nullptr);
         }
-        core.reset();
-        if (sim)
-            sim->stop();
-        sim.reset();
-        terminal.close();
-        CProtocol::setWaitScale(1);
-        qunsetenv("SONVALE_PORTS");
+        CoreOnSimulatedDevice::TearDown();
     }
 
     bool runUntil(const std::function<void()>& operation, const std::string& event)
     {
         log.clear();
         operation();
-        return QTest::qWaitFor([&] { return log.contains(event); }, kTimeoutMs);
+        return QTest::qWaitFor([&] { return log.contains(event); }, kLongTimeoutMs);
     }
 
     void reconnect()
     {
-        ASSERT_TRUE(runUntil([&] { device->setConnected(0); }, "text Disconnected!"));
-        ASSERT_TRUE(runUntil([&] { device->setConnected(1); }, "text Device Connected!"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return device->isIdle(); }, kTimeoutMs));
+        ASSERT_TRUE(runUntil([&] { device()->setConnected(0); }, "text Disconnected!"));
+        ASSERT_TRUE(runUntil([&] { device()->setConnected(1); }, "text Device Connected!"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return device()->isIdle(); }, kLongTimeoutMs));
     }
 
     // The device's working program as parameters, unpacked by the model's own rules.
     std::vector<ImageValue> deviceValues()
     {
         CLocalDevice scratch;
-        const CSimulatedMemory::Program working = sim->program(0);
+        const CSimulatedMemory::Program working = sim().program(0);
         for (int b = 0; b < kProgramBlockCount; ++b)
             scratch.setProgramBlock(0, b, working[std::size_t(b)].data());
         scratch.recallProgram(0);
         return imageValues(scratch);
     }
 
-    // Every record the engine has taken so far is finished: a logo text posted behind them
-    // (a command nothing else sends) has come back, answered or not.
+    // Every record the engine has taken so far is finished, answered or not.
     void drainEngine()
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return device->isIdle(); }, kTimeoutMs));
-        const std::size_t before = finished.count();
-        char text[CSimulatedDevice::kTextLength + 1];
-        std::snprintf(text, sizeof text, "Soak %-15d", ++m_checks);
-        device->setLogoText1(text);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return finished.hasFinished(CMD_DEVICE_TEXT1, before); }, kTimeoutMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return device()->isIdle(); }, kLongTimeoutMs));
+        ASSERT_TRUE(waitForEngine());
     }
 
     // Once the engine is drained, every parameter where the model and the device's working
@@ -336,8 +265,8 @@ protected:
         drainEngine();
         if (HasFatalFailure())
             return 0;
-        suspects.take(finished.takeNew(), *device);
-        const std::vector<ImageValue> apart = differences(imageValues(*device), deviceValues());
+        suspects.take(finished().takeNew(), *device());
+        const std::vector<ImageValue> apart = differences(imageValues(*device()), deviceValues());
         for (const ImageValue& v : apart)
             EXPECT_TRUE(suspects.explains(v)) << v.name() << ": the model holds " << v.value
                                               << " though every edit of it was acknowledged";
@@ -352,47 +281,47 @@ protected:
         const int band = pick(0, kEqBandCount - 1);
         switch (pick(0, 24))
         {
-        case 0: device->setInputGain(pick(0, 1), pick(0, kGainCodeMax)); break;
-        case 1: device->setInputLink(pick(0, 1)); break;
-        case 2: device->setOutputName(ch, pick(0, kChannelNameIndexMax)); break;
-        case 3: device->setOutputSource(ch, pick(0, kOutputSourceMax)); break;
-        case 4: device->setOutputGain(ch, pick(0, kGainCodeMax)); break;
-        case 5: device->setOutputMute(ch, pick(0, 1)); break;
-        case 6: device->setOutputPhase(ch, pick(0, 1)); break;
-        case 7: device->setOutputDelay(ch, pick(0, kDelayCodeMax)); break;
-        case 8: device->setHPFFreq(ch, pick(0, kHpfFreqIndexMax)); break;
-        case 9: device->setHPFSlope(ch, pick(0, kSlopeCodeMax)); break;
-        case 10: device->setLPFFreq(ch, pick(kLpfFreqIndexMin, kFrequencyIndexMax)); break;
-        case 11: device->setLPFSlope(ch, pick(0, kSlopeCodeMax)); break;
-        case 12: device->setEQFreq(ch, band, pick(kEqFreqIndexMin, kFrequencyIndexMax)); break;
-        case 13: device->setEQGain(ch, band, pick(0, kEqGainCodeMax)); break;
-        case 14: device->setEQQ(ch, band, pick(0, kQIndexMax)); break;
-        case 15: device->setEQType(ch, band, pick(0, kEqTypeMax)); break;
-        case 16: device->setEQBypass(ch, band, pick(0, 1)); break;
-        case 17: device->setLimiterThreshold(ch, pick(0, kLimiterThresholdMax)); break;
-        case 18: device->setLimiterAttack(ch, pick(0, kLimiterAttackMax)); break;
-        case 19: device->setLimiterHold(ch, pick(0, kLimiterHoldMax)); break;
-        case 20: device->setLimiterRelease(ch, pick(0, kLimiterReleaseMax)); break;
+        case 0: device()->setInputGain(pick(0, 1), pick(0, kGainCodeMax)); break;
+        case 1: device()->setInputLink(pick(0, 1)); break;
+        case 2: device()->setOutputName(ch, pick(0, kChannelNameIndexMax)); break;
+        case 3: device()->setOutputSource(ch, pick(0, kOutputSourceMax)); break;
+        case 4: device()->setOutputGain(ch, pick(0, kGainCodeMax)); break;
+        case 5: device()->setOutputMute(ch, pick(0, 1)); break;
+        case 6: device()->setOutputPhase(ch, pick(0, 1)); break;
+        case 7: device()->setOutputDelay(ch, pick(0, kDelayCodeMax)); break;
+        case 8: device()->setHPFFreq(ch, pick(0, kHpfFreqIndexMax)); break;
+        case 9: device()->setHPFSlope(ch, pick(0, kSlopeCodeMax)); break;
+        case 10: device()->setLPFFreq(ch, pick(kLpfFreqIndexMin, kFrequencyIndexMax)); break;
+        case 11: device()->setLPFSlope(ch, pick(0, kSlopeCodeMax)); break;
+        case 12: device()->setEQFreq(ch, band, pick(kEqFreqIndexMin, kFrequencyIndexMax)); break;
+        case 13: device()->setEQGain(ch, band, pick(0, kEqGainCodeMax)); break;
+        case 14: device()->setEQQ(ch, band, pick(0, kQIndexMax)); break;
+        case 15: device()->setEQType(ch, band, pick(0, kEqTypeMax)); break;
+        case 16: device()->setEQBypass(ch, band, pick(0, 1)); break;
+        case 17: device()->setLimiterThreshold(ch, pick(0, kLimiterThresholdMax)); break;
+        case 18: device()->setLimiterAttack(ch, pick(0, kLimiterAttackMax)); break;
+        case 19: device()->setLimiterHold(ch, pick(0, kLimiterHoldMax)); break;
+        case 20: device()->setLimiterRelease(ch, pick(0, kLimiterReleaseMax)); break;
         case 21: // a graph drag of a band point, sent on the tick
-            device->setEQPoint(ch, band, pick(kEqFreqIndexMin, kFrequencyIndexMax), pick(0, kEqGainCodeMax),
-                               device->eqQ(ch, band));
-            device->sendEQPoint(ch, band, device->eqFreq(ch, band), device->eqGain(ch, band));
+            device()->setEQPoint(ch, band, pick(kEqFreqIndexMin, kFrequencyIndexMax), pick(0, kEqGainCodeMax),
+                               device()->eqQ(ch, band));
+            device()->sendEQPoint(ch, band, device()->eqFreq(ch, band), device()->eqGain(ch, band));
             break;
         case 22: // a graph drag of the high-pass point
-            device->setHPFFreqLocal(ch, pick(0, kHpfFreqIndexMax));
-            device->sendHPFFreq(ch, device->hpfFreq(ch));
+            device()->setHPFFreqLocal(ch, pick(0, kHpfFreqIndexMax));
+            device()->sendHPFFreq(ch, device()->hpfFreq(ch));
             break;
         case 23:
-            device->setLPFFreqLocal(ch, pick(kLpfFreqIndexMin, kFrequencyIndexMax));
-            device->sendLPFFreq(ch, device->lpfFreq(ch));
+            device()->setLPFFreqLocal(ch, pick(kLpfFreqIndexMin, kFrequencyIndexMax));
+            device()->sendLPFFreq(ch, device()->lpfFreq(ch));
             break;
         default:
-            device->requestLevels();
+            device()->requestLevels();
             break;
         }
     }
 
-    // A long operation; like the user interface, the next edit waits until it has finished.
+    // A long operation; like the user interface, the next edit waits until it has finished().
     void randomLongOperation(std::mt19937& random, CSuspects& suspects)
     {
         auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
@@ -404,25 +333,25 @@ protected:
         {
             char name[kProgramNameLength + 1];
             std::snprintf(name, sizeof name, "Soak %-11d", program);
-            device->storeProgram(program, name);
+            device()->storeProgram(program, name);
             break;
         }
-        case 1: device->recallProgram(pick(0, kLastStoredProgram)); break;
-        case 2: device->recallPreset(pick(0, 3), pick(0, 1), pick(0, 1)); break;
+        case 1: device()->recallProgram(pick(0, kLastStoredProgram)); break;
+        case 2: device()->recallPreset(pick(0, 3), pick(0, 1), pick(0, 1)); break;
         case 3:
         {
             const int from = pick(0, kOutputCount - 1);
-            device->copyOutput(from, (from + pick(1, kOutputCount - 1)) % kOutputCount);
+            device()->copyOutput(from, (from + pick(1, kOutputCount - 1)) % kOutputCount);
             break;
         }
-        default: device->deleteProgram(program); break;
+        default: device()->deleteProgram(program); break;
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return device->isIdle(); }, kTimeoutMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return device()->isIdle(); }, kLongTimeoutMs));
 
         // The stored program on both sides: identical when nothing could differ, and at least
         // valid and named after an acknowledged store; empty after an acknowledged delete.
-        const std::vector<Finished> records = finished.takeNew();
-        suspects.take(records, *device);
+        const std::vector<Finished> records = finished().takeNew();
+        suspects.take(records, *device());
         if (kind != 0 && kind != 4)
             return;
         const auto last = std::find_if(records.rbegin(), records.rend(), [](const Finished& f) {
@@ -433,31 +362,24 @@ protected:
         SCOPED_TRACE("program " + std::to_string(program));
         if (kind == 4)
         {
-            EXPECT_FALSE(sim->isProgramValid(program));
-            EXPECT_FALSE(device->isProgramValid(program));
+            EXPECT_FALSE(sim().isProgramValid(program));
+            EXPECT_FALSE(device()->isProgramValid(program));
             return;
         }
-        EXPECT_TRUE(sim->isProgramValid(program));
-        EXPECT_TRUE(device->isProgramValid(program));
+        EXPECT_TRUE(sim().isProgramValid(program));
+        EXPECT_TRUE(device()->isProgramValid(program));
         m_storesComparedWhole += suspects.none() ? 1 : 0;
         for (int b = 0; b < kProgramBlockCount; ++b)
         {
             if (b != kNameBlock && !suspects.none())
                 continue;
             CSimulatedMemory::Block model{};
-            device->programBlock(program, b, model.data());
-            EXPECT_EQ(model, sim->programBlock(program, b)) << "block " << b;
+            device()->programBlock(program, b, model.data());
+            EXPECT_EQ(model, sim().programBlock(program, b)) << "block " << b;
         }
     }
 
-    QTemporaryDir ports;
-    CPseudoTerminal terminal;
-    std::unique_ptr<CSimulatedDevice> sim;
-    std::unique_ptr<CQuilla6> core;
-    CRemoteDevice* device = nullptr;
     CEventLog log;
-    CFinishedRecords finished;
-    int m_checks = 0;
     int m_storesComparedWhole = 0;
 };
 
@@ -465,9 +387,9 @@ protected:
 
 TEST_F(CoreSoak, ModelAndDeviceAgreeAfterEditsUnderRandomFaults)
 {
-    ASSERT_TRUE(runUntil([&] { device->setConnected(1); }, "text Device Connected!"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return device->isIdle(); }, kTimeoutMs));
-    finished.takeNew();
+    ASSERT_TRUE(runUntil([&] { device()->setConnected(1); }, "text Device Connected!"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return device()->isIdle(); }, kLongTimeoutMs));
+    finished().takeNew();
 
     std::mt19937 random(kSeed);
     CSuspects totals;
@@ -476,7 +398,8 @@ TEST_F(CoreSoak, ModelAndDeviceAgreeAfterEditsUnderRandomFaults)
     {
         SCOPED_TRACE("round " + std::to_string(round));
         CSuspects suspects;
-        sim->setRandomFaults(kFaultRate, kSeed + std::uint32_t(round));
+        sim().setRandomFaults(kFaultRate, kSeed + std::uint32_t(round));
+        SimulatedDeviceLine::setWaitScale(kNoAnswerWaitScale);
         for (int op = 0; op < kOperationsPerRound; ++op)
         {
             if (std::uniform_int_distribution<int>(0, 29)(random) == 0)
@@ -492,19 +415,20 @@ TEST_F(CoreSoak, ModelAndDeviceAgreeAfterEditsUnderRandomFaults)
         }
         divergent += expectOnlyLostEditsApart(suspects);
         ASSERT_FALSE(HasFatalFailure());
-        sim->setRandomFaults(0.0, 0);
+        sim().setRandomFaults(0.0, 0);
+        SimulatedDeviceLine::setWaitScale(SimulatedDeviceLine::kDefaultWaitScale);
 
         // A reconnect reads the device's working program: then the two agree in everything.
         reconnect();
         ASSERT_FALSE(HasFatalFailure());
-        finished.takeNew();
-        const std::vector<ImageValue> after = differences(imageValues(*device), deviceValues());
+        finished().takeNew();
+        const std::vector<ImageValue> after = differences(imageValues(*device()), deviceValues());
         EXPECT_TRUE(after.empty()) << after.front().name();
         for (int b = 0; b < kProgramBlockCount; ++b)
         {
             CSimulatedMemory::Block model{};
-            device->programBlock(0, b, model.data());
-            EXPECT_EQ(model, sim->programBlock(0, b)) << "block " << b << " of the working program";
+            device()->programBlock(0, b, model.data());
+            EXPECT_EQ(model, sim().programBlock(0, b)) << "block " << b << " of the working program";
         }
         totals.answeredEdits += suspects.answeredEdits;
         totals.failedEdits += suspects.failedEdits;

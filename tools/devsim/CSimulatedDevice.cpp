@@ -238,6 +238,11 @@ FrameFate CSimulatedDevice::decide(const RequestFrame& frame, PendingReply& repl
         return FrameFate::Silent;
     if (m_failingCommands.count(frame.cmd) != 0)
         return FrameFate::FailedCommand;
+    ScriptedFault scripted = ScriptedFault::NoAnswer;
+    const bool hit = takeScripted(frame, scripted);
+    if (hit && scripted == ScriptedFault::NoAnswer)
+        return FrameFate::FailedCommand;
+    const bool scriptedChecksum = hit && scripted == ScriptedFault::BadChecksum;
     const CommandSpec* spec = findCommand(frame.cmd);
     if (!spec)
         return FrameFate::UnknownCommand;
@@ -262,12 +267,29 @@ FrameFate CSimulatedDevice::decide(const RequestFrame& frame, PendingReply& repl
         return FrameFate::BadArgument;
     data.resize(std::size_t(spec->replyLength), 0);
     reply.frame = replyFrame(kAddress, frame.cmd, data);
-    if (m_badChecksum || fault == FAULT_CHECKSUM)
+    if (m_badChecksum || fault == FAULT_CHECKSUM || scriptedChecksum)
         reply.frame[reply.frame.size() - 2] ^= 0x01; // still seven bits, never the right sum
     if (m_noise || fault == FAULT_NOISE)
         reply.noise = kNoiseBytes;
     reply.lateMs = m_lateMs;
     return FrameFate::Answered;
+}
+
+// True, with the fault, when the frame is one that its command's scripted fault aims at; the
+// frame then counts against it. Mutex held.
+bool CSimulatedDevice::takeScripted(const RequestFrame& frame, ScriptedFault& fault)
+{
+    const auto it = m_scripts.find(frame.cmd);
+    if (it == m_scripts.end())
+        return false;
+    Script& script = it->second;
+    if (frame.data.size() < script.dataPrefix.size() ||
+        !std::equal(script.dataPrefix.begin(), script.dataPrefix.end(), frame.data.begin()))
+        return false;
+    fault = script.fault;
+    if (--script.count <= 0)
+        m_scripts.erase(it);
+    return true;
 }
 
 // Acts on one well-formed request; false when an argument is out of range (no answer).
@@ -509,6 +531,16 @@ void CSimulatedDevice::clearFailingCommands()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_failingCommands.clear();
+}
+
+void CSimulatedDevice::scheduleFault(int cmd, ScriptedFault fault, const std::vector<std::uint8_t>& dataPrefix,
+                                     int count)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (count > 0)
+        m_scripts[cmd] = Script{fault, dataPrefix, count};
+    else
+        m_scripts.erase(cmd);
 }
 
 void CSimulatedDevice::setRandomFaults(double rate, std::uint32_t seed)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <random>
 #include <set>
@@ -87,6 +88,17 @@ public:
     void clearFailingCommands();
     void setRandomFaults(double rate, std::uint32_t seed);
 
+    // A fault aimed at chosen frames, so a test hits exactly the request it means however many
+    // retries a slow machine causes elsewhere: the next `count` frames of command `cmd` whose
+    // data begin with `dataPrefix` meet the fault; then they are answered again. A new call for
+    // the same command replaces the old one; a count of 0 removes it.
+    enum class ScriptedFault
+    {
+        NoAnswer,   // neither answered nor acted upon, as a failing command
+        BadChecksum // acted upon, the reply's checksum spoiled
+    };
+    void scheduleFault(int cmd, ScriptedFault fault, const std::vector<std::uint8_t>& dataPrefix, int count);
+
     // Writes every frame from now on to a text file, one line each: time, direction, bytes
     // in hex. False when the file cannot be opened.
     bool setLogFile(const std::string& path);
@@ -122,6 +134,13 @@ public:
                                                 const std::vector<std::uint8_t>& data);
 
 private:
+    struct Script
+    {
+        ScriptedFault fault;
+        std::vector<std::uint8_t> dataPrefix;
+        int count;
+    };
+
     struct PendingReply
     {
         std::vector<std::uint8_t> noise;
@@ -132,6 +151,7 @@ private:
     void run();
     void handleFrame(const RequestFrame& frame);
     FrameFate decide(const RequestFrame& frame, PendingReply& reply);
+    bool takeScripted(const RequestFrame& frame, ScriptedFault& fault);
     bool execute(int cmd, const std::vector<std::uint8_t>& data, std::vector<std::uint8_t>& reply);
     void applyLock(const std::vector<std::uint8_t>& data);
     bool applyPreset(int preset, int link, int sourceMode);
@@ -162,6 +182,7 @@ private:
     bool m_badChecksum = false;
     bool m_noise = false;
     std::set<int> m_failingCommands;
+    std::map<int, Script> m_scripts;
     double m_faultRate = 0.0;
     std::mt19937 m_random;
 
