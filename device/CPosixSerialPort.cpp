@@ -132,9 +132,12 @@ void CPosixSerialPort::closeLocked()
     if (m_fd < 0)
         return;
     ::ioctl(m_fd, TIOCNXCL);
+    // The lock file goes while the descriptor still holds the device: a pseudo-terminal's
+    // name is free for reuse once it is closed, and a new line under that name must not find
+    // our lock.
+    m_lock.release();
     ::close(m_fd); // also releases the flock
     m_fd = -1;
-    m_lock.release();
 }
 
 bool CPosixSerialPort::writeByte(std::uint8_t byte)
