@@ -1,6 +1,7 @@
 #include "device/CDeviceSearcher.h"
 
 #include "device/CPortList.h"
+#include "device/CPortLock.h"
 #include "device/CPortNameResolver.h"
 #include "device/CPosixSerialPort.h"
 #include "device/CProtocol.h"
@@ -44,16 +45,10 @@ void CDeviceSearcher::scanPorts()
 {
     for (int n = CPortNameResolver::kFirstPort; n <= CPortNameResolver::kLastPort; ++n)
     {
-        m_port->setPortNumber(n);
-        if (m_port->open())
-        {
+        if (m_port->isAvailable(n))
             g_presentPorts.addPort(n);
-            m_port->close();
-        }
         else
-        {
             g_presentPorts.removePort(n);
-        }
     }
 }
 
@@ -75,8 +70,7 @@ bool CDeviceSearcher::startSearch()
         return false;
     enableInput(false);
     m_currentPort = first;
-    m_port->setPortNumber(first);
-    m_port->open(); // a port that does not open fails its probe and the search moves on
+    openCurrentPort();
     return searchCurrentPort();
 }
 
@@ -118,24 +112,42 @@ void CDeviceSearcher::handleRecord(CommandPacket* record)
             m_currentPort = g_presentPorts.nextPort(m_currentPort);
             if (m_currentPort == 0)
             {
-                enableInput(true);
-                showText(QStringLiteral("No Device had been searched!"));
+                endSearch(QStringLiteral("No Device had been searched!"));
             }
             else
             {
-                m_port->setPortNumber(m_currentPort);
-                m_port->open();
+                openCurrentPort();
                 searchCurrentPort();
             }
         }
         else
         {
-            enableInput(true);
-            showText(QStringLiteral("Device Searched on Port %1").arg(m_port->portNumber()));
+            endSearch(QStringLiteral("Device Searched on Port %1").arg(m_port->portNumber()));
         }
     }
     if (record->autoDelete)
         CommandPacket::deleteChain(record);
+}
+
+// A port that does not open fails its probe and the search moves on.
+void CDeviceSearcher::openCurrentPort()
+{
+    m_port->setPortNumber(m_currentPort);
+    m_port->open();
+    m_lockRefused = m_lockRefused || m_port->lockFolderRefused();
+}
+
+// Without our lock file, programs that go by lock files alone may open the port we use; the
+// user hears of it once, after the search's own text so that it stays in the status line.
+void CDeviceSearcher::endSearch(const QString& text)
+{
+    enableInput(true);
+    showText(text);
+    if (m_lockRefused && !m_toldLockRefused)
+    {
+        m_toldLockRefused = true;
+        showText(QStringLiteral("Cannot Write Lock Files in %1: Other Programs May Open the Port!").arg(CPortLock::lockFolder()));
+    }
 }
 
 void CDeviceSearcher::showText(const QString& text)

@@ -12,10 +12,12 @@ class IDEVICE;
 
 // Finds the device: scans COM1..COM100 for the ports that open (g_presentPorts), then probes
 // them in list order with the search command on a port and engine of its own, and stops at
-// the first port that answers. Input is blocked from the start of a search to its end. Each
-// finished probe is handed over to the GUI thread before it is handled, so everything but the
-// engine's worker runs in the GUI thread: the port list, the current port, the texts and the
-// device's enableInput.
+// the first port that answers. The scan leaves lines other programs use as they are: it skips
+// ports another program has locked and only opens and closes the rest. When a probed port
+// had to go without its lock file, the first search that saw it says so once at its end.
+// Input is blocked from the start of a search to its end. Each finished probe is handed over
+// to the GUI thread before it is handled, so everything but the engine's worker runs in the
+// GUI thread: the port list, the current port, the texts and the device's enableInput.
 class CDeviceSearcher : public IProtocolEvent
 {
 public:
@@ -30,7 +32,8 @@ public:
     // Worker thread: hands the record over to the GUI thread.
     void onProtocolEvent(CommandPacket* record) override;
 
-    // Opens and closes every port 1..100; the list then holds exactly the ports that open.
+    // Tries every port 1..100 (CPosixSerialPort::isAvailable); the list then holds exactly the
+    // ports that are free to open.
     virtual void scanPorts();
     // The sink of the search texts; null drops them.
     virtual void setCommStatus(ICommStatus* sink);
@@ -47,6 +50,8 @@ public:
 
 private:
     void handleRecord(CommandPacket* record);
+    void openCurrentPort();
+    void endSearch(const QString& text);
     void showText(const QString& text);
     void enableInput(bool enable);
 
@@ -58,4 +63,6 @@ private:
     int m_currentPort = 0;
     ICommStatus* m_status = nullptr;
     IDEVICE* m_device = nullptr;
+    bool m_lockRefused = false; // a probed port went without its lock file
+    bool m_toldLockRefused = false;
 };

@@ -4,8 +4,12 @@
 #include "device/FactoryPresets.h"
 #include "display/ValueCodes.h"
 
+#include <QFileInfo>
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,17 +48,41 @@ bool sevenBitOnly(const char* data, qint64 size)
     return std::none_of(data, data + size, [](char c) { return (std::uint8_t(c) & 0x80) != 0; });
 }
 
-// True when no byte of the file is 0x80 or more; leaves the position at the start.
-bool sevenBitFile(QFile& file)
+// Opens a program file for reading: a regular file only, as a FIFO or a device would hold
+// the window up (waiting for a writer, or never ending). The file is opened without waiting
+// and looked at before it is used. Null when it does not open or is no regular file.
+std::unique_ptr<QFile> openRegularFile(const QString& path)
 {
-    char chunk[8192];
-    qint64 n = 0;
-    while ((n = file.read(chunk, sizeof chunk)) > 0)
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st{};
+    auto file = std::make_unique<QFile>();
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
     {
-        if (!sevenBitOnly(chunk, n))
-            return false;
+        ::close(fd);
+        return nullptr;
     }
-    return n == 0 && file.seek(0);
+    return file;
+}
+
+// True when the first program of the file (or as much of it as there is) has no byte of 0x80
+// or more; leaves the position at the start. Every read transfer begins with these bytes; the
+// bytes after them are looked at block by block as a transfer reads them, and bytes no
+// transfer reads are never looked at.
+bool sevenBitStart(QFile& file)
+{
+    char start[kProgramSize];
+    const qint64 n = file.read(start, sizeof start);
+    return n >= 0 && sevenBitOnly(start, n) && file.seek(0);
+}
+
+// Saving replaces the target with a new file; a FIFO or a device in its place (also behind a
+// link) would turn into a plain file, so only a regular file or a new name is written.
+bool writableTarget(const QString& path)
+{
+    const QFileInfo target(path);
+    return !target.exists() || target.isFile();
 }
 
 } // namespace
@@ -599,14 +627,16 @@ bool CLocalDevice::openProgramFile(const QString& path, bool write)
     closeProgramFile();
     if (write)
     {
+        if (!writableTarget(path))
+            return false;
         auto file = std::make_unique<QSaveFile>(path);
         if (!file->open(QIODevice::WriteOnly))
             return false;
         m_writeFile = std::move(file);
         return true;
     }
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly) || !sevenBitFile(*file))
+    std::unique_ptr<QFile> file = openRegularFile(path);
+    if (!file || !sevenBitStart(*file))
         return false;
     m_readFile = std::move(file);
     return true;

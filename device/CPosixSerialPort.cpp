@@ -76,19 +76,49 @@ bool CPosixSerialPort::openLocked()
     if (m_fd >= 0)
         return true;
     const QString path = m_resolver(m_number);
-    if (path.isEmpty())
+    // A line another program has locked is not even opened.
+    if (path.isEmpty() || CPortLock::isInUse(path))
         return false;
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     // flock first: root ignores TIOCEXCL, so the lock is what keeps a held port from opening.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd, TIOCEXCL) != 0 || !configureLine(fd))
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd, TIOCEXCL) != 0)
     {
+        ::close(fd);
+        return false;
+    }
+    // Our lock file goes in only once the flock is ours, so a port of ours that fails to open
+    // never touches the lock file of the one that holds the device. A folder that refuses the
+    // file does not stop us: flock and TIOCEXCL still hold.
+    if (m_lock.acquire(path) == CPortLock::Result::InUse || !configureLine(fd))
+    {
+        m_lock.release();
+        ::ioctl(fd, TIOCNXCL);
         ::close(fd);
         return false;
     }
     m_fd = fd;
     return true;
+}
+
+bool CPosixSerialPort::isAvailable(int number) const
+{
+    const QString path = m_resolver(number);
+    if (path.isEmpty() || CPortLock::isInUse(path))
+        return false;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool available = ::isatty(fd) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd); // also releases the flock
+    return available;
+}
+
+bool CPosixSerialPort::lockFolderRefused() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_fd >= 0 && m_lock.folderRefused();
 }
 
 void CPosixSerialPort::close()
@@ -102,6 +132,10 @@ void CPosixSerialPort::closeLocked()
     if (m_fd < 0)
         return;
     ::ioctl(m_fd, TIOCNXCL);
+    // The lock file goes while the descriptor still holds the device: a pseudo-terminal's
+    // name is free for reuse once it is closed, and a new line under that name must not find
+    // our lock.
+    m_lock.release();
     ::close(m_fd); // also releases the flock
     m_fd = -1;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/CPortLock.h"
 #include "device/ISerialPort.h"
 
 #include <QString>
@@ -8,8 +9,11 @@
 
 // ISerialPort over a POSIX terminal device: raw 38400 baud, 8 data bits, no parity, one stop
 // bit, no flow control. The port is held exclusively (flock, then TIOCEXCL), so a port that
-// one object holds does not open in another, even for root. A mutex keeps close() on the GUI
-// thread from pulling the descriptor away under a worker that is reading or writing.
+// one object holds does not open in another, even for root. Lines of other programs are left
+// alone: a port whose device carries a live UUCP lock file of another process does not open
+// (the line is not even touched), and while the port is open our own lock file marks the
+// device as in use (CPortLock). A mutex keeps close() on the GUI thread from pulling the
+// descriptor away under a worker that is reading or writing.
 class CPosixSerialPort : public ISerialPort
 {
 public:
@@ -32,6 +36,14 @@ public:
     bool isOpen() const override;
     void drainInput() override;
 
+    // GUI thread: true when port `number` could be opened now: no live lock file of another
+    // program names its device, the device opens as a terminal and nobody holds its flock.
+    // It only opens and closes the device: the line's settings, its bytes and the lock folder
+    // stay as they are, so a scan of the ports changes nothing on lines other programs use.
+    bool isAvailable(int number) const;
+    // True while the port is open without its lock file because the lock folder refused it.
+    bool lockFolderRefused() const;
+
 private:
     bool openLocked();
     void closeLocked();
@@ -42,4 +54,5 @@ private:
     int m_fd = -1;
     int m_number = 0;
     Resolver m_resolver;
+    CPortLock m_lock;
 };

@@ -138,22 +138,34 @@ bool CProtocol::sendPacket(CommandPacket* record)
     if (std::any_of(record->data, record->data + record->length, [](std::uint8_t b) { return b > kSevenBits; }))
         return false;
 
+    std::uint8_t frame[CommandPacket::kMaxData + 8];
+    int size = 0;
     record->checksum = 0;
-    serial->writeByte(kRequestStart);
+    frame[size++] = kRequestStart;
     for (std::uint8_t b : {kFixed1, kFixed2, record->address, record->cmd, record->length})
     {
-        serial->writeByte(b);
+        frame[size++] = b;
         record->checksum = std::uint8_t(record->checksum + b);
     }
     for (record->index = 0; record->index < record->length; ++record->index)
     {
         const std::uint8_t b = record->data[record->index];
-        serial->writeByte(b);
+        frame[size++] = b;
         record->checksum = std::uint8_t(record->checksum + b);
     }
     record->checksum &= kSevenBits;
-    serial->writeByte(record->checksum);
-    serial->writeByte(kRequestEnd);
+    frame[size++] = record->checksum;
+    frame[size++] = kRequestEnd;
+
+    // On a line that no longer drains each byte waits up to a second before the port gives
+    // up on it. A byte not taken ends the frame when the engine is stopping or the port was
+    // closed, so closing the application is not held up for the rest of the frame, and a port
+    // opened again gets no rest of an old frame. A line that drains always gets whole frames.
+    for (int i = 0; i < size; ++i)
+    {
+        if (!serial->writeByte(frame[i]) && (m_stopping || !serial->isOpen()))
+            return false;
+    }
     return true;
 }
 

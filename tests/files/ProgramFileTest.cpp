@@ -191,7 +191,9 @@ TEST_F(ProgramFile, LongerFileIsReadAsFarAsNeeded)
     EXPECT_EQ(programBytes(device, 6), programBytes(device, 2));
 }
 
-TEST_F(ProgramFile, FileWithAByteOf0x80OrMoreIsRefusedWhole)
+// Bytes after the first program are looked at only by a transfer that reads them
+// (OddProgramFiles.HighBytesCountOnlyWhereATransferReads).
+TEST_F(ProgramFile, FileWithAByteOf0x80OrMoreInItsFirstProgramIsRefused)
 {
     struct Row
     {
@@ -202,7 +204,6 @@ TEST_F(ProgramFile, FileWithAByteOf0x80OrMoreIsRefusedWhole)
     const Row rows[] = {
         {"first byte 0x80", 0, 0x80},
         {"in the last block 0xFF", 410, 0xFF},
-        {"beyond the program, in trailing bytes", 500, 0x9A},
     };
     for (const Row& row : rows)
     {

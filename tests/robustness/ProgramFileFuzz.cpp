@@ -181,11 +181,15 @@ std::string check(const std::uint8_t* input, std::size_t size, const QString& fo
     prepare(device, input[2]);
     device.addObserver(&log);
 
-    const bool sevenBit = std::none_of(content, content + length, [](std::uint8_t b) { return b >= 0x80; });
+    // The open looks at the first program only; a read looks at the bytes it reads.
+    auto sevenBit = [content](std::size_t from, std::size_t count) {
+        return std::none_of(content + from, content + from + count, [](std::uint8_t b) { return b >= 0x80; });
+    };
     const Snapshot beforeOpen = snapshotOf(device);
     const bool opened = device.openProgramFile(path, false);
-    if (opened != sevenBit)
-        return opened ? "a file with a byte of 0x80 or more opened" : "a seven-bit file did not open";
+    if (opened != sevenBit(0, std::min<std::size_t>(length, kProgramSize)))
+        return opened ? "a file whose first program has a byte of 0x80 or more opened"
+                      : "a file with a seven-bit first program did not open";
     if (!log.refreshes.empty())
         return "opening a file broadcast something";
     if (!sameLive(snapshotOf(device), beforeOpen) || snapshotOf(device).memory != beforeOpen.memory)
@@ -199,7 +203,7 @@ std::string check(const std::uint8_t* input, std::size_t size, const QString& fo
         const std::string where = describe(t, position, length);
         const std::size_t needed = t.all ? std::size_t(kCollectionSize) : std::size_t(kProgramSize);
         const bool named = t.all || (t.program >= 0 && t.program < kProgramCount);
-        const bool expected = named && opened && length - position >= needed;
+        const bool expected = named && opened && length - position >= needed && sevenBit(position, needed);
         const Snapshot before = snapshotOf(device);
         log.refreshes.clear();
         const bool read = t.all ? device.readAllProgramsFromFile() : device.readProgramFromFile(t.program);

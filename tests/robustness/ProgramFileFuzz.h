@@ -22,8 +22,8 @@ constexpr std::size_t kHeaderSize = 3;
 
 struct Coverage
 {
-    int refusedOpens = 0;   // files with a byte of 0x80 or more
-    int failedReads = 0;    // transfers that found too few bytes
+    int refusedOpens = 0;   // files with a byte of 0x80 or more in their first program
+    int failedReads = 0;    // transfers that found too few bytes or a byte of 0x80 or more
     int succeededReads = 0; // transfers that read a whole program or collection
 };
 

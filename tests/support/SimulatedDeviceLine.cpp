@@ -5,10 +5,20 @@
 #include <QDir>
 #include <QFile>
 
-SimulatedDeviceLine::SimulatedDeviceLine(int port, const QString& folder) : m_port(port)
+TestWaits::TestWaits()
 {
     CProtocol::setWaitEndsOnReply(true);
     CProtocol::setWaitScale(kDefaultWaitScale);
+}
+
+TestWaits::~TestWaits()
+{
+    CProtocol::setWaitEndsOnReply(false);
+    CProtocol::setWaitScale(1.0);
+}
+
+SimulatedDeviceLine::SimulatedDeviceLine(int port, const QString& folder) : m_port(port)
+{
     if (!setUp(folder))
         m_device.reset();
 }
@@ -23,8 +33,6 @@ SimulatedDeviceLine::~SimulatedDeviceLine()
         QFile::remove(m_link);
     if (m_privateFolder)
         qunsetenv("SONVALE_PORTS");
-    CProtocol::setWaitEndsOnReply(false);
-    CProtocol::setWaitScale(1.0);
 }
 
 bool SimulatedDeviceLine::setUp(const QString& folder)

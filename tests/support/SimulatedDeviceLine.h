@@ -16,6 +16,19 @@
 // retry of it and counts once, so a busy machine does not change the count.
 std::vector<std::vector<std::uint8_t>> requestsOf(const CSimulatedDevice& device, int cmd, std::size_t since = 0);
 
+// The engines' test waits for as long as the object lives: a record's wait ends as soon as its
+// complete reply has arrived, and the waits are kDefaultWaitScale times the application's, so
+// a busy machine cannot make a test lose a reply. The application's waits come back after.
+class TestWaits
+{
+public:
+    static constexpr double kDefaultWaitScale = 10.0;
+    TestWaits();
+    ~TestWaits();
+    TestWaits(const TestWaits&) = delete;
+    TestWaits& operator=(const TestWaits&) = delete;
+};
+
 // The simulated device on a pseudo-terminal that is port COM<n> of a ports folder, as the
 // application finds its ports. Without a folder of its own the line keeps a private one and
 // names it in SONVALE_PORTS while it exists.
@@ -40,7 +53,7 @@ public:
     int port() const { return m_port; }
     QString folder() const { return m_folder; }
 
-    static constexpr double kDefaultWaitScale = 10.0;
+    static constexpr double kDefaultWaitScale = TestWaits::kDefaultWaitScale;
 
     // The waits as a factor of the application's, for a phase of a test in which replies are
     // meant to go missing, so that they cost less. A reply slower than a shortened wait fails
@@ -53,6 +66,7 @@ public:
 private:
     bool setUp(const QString& folder);
 
+    TestWaits m_waits;
     const int m_port;
     std::unique_ptr<QTemporaryDir> m_privateFolder;
     QString m_folder;
