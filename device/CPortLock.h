@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+#include <sys/types.h>
 
 // The UUCP lock file of a serial device, as terminal programs and modem tools use it:
 // "LCK..<device file name>" in the lock folder, holding the number of the process that uses
@@ -27,6 +29,12 @@ public:
     // Only looks: true when a live process other than ours holds the device's lock file.
     static bool isInUse(const QString& devicePath);
 
+    // Test seam: called with the lock file's path after a lock file was judged removable
+    // (stale, a leftover of ours, or our own on release) and before it is removed, so a test
+    // can put another program's lock in its place at that moment. Empty in the application.
+    using JudgedHook = std::function<void(const QString& lockPath)>;
+    static void setJudgedHookForTests(JudgedHook hook);
+
     CPortLock() = default;
     // Releases the lock.
     ~CPortLock();
@@ -36,15 +44,25 @@ public:
     // Writes our lock file for the device, replacing a stale one and a leftover with our own
     // number (the caller holds the device's flock, so nothing of ours uses it). The file is
     // written beside and linked into place, so nobody sees it half written and nothing is
-    // written through a link planted in the folder.
+    // written through a link planted in the folder. A lock file is removed only while its
+    // path still names the file that was judged; when another took its place, it is judged
+    // again.
     Result acquire(const QString& devicePath);
-    // Removes our lock file, if it is still ours.
+    // Removes our lock file, if the path still names the file we linked into place.
     void release();
     // True when the last acquire found a lock folder that refused our file: programs that go
     // by lock files alone would then not see that we use the device.
     bool folderRefused() const { return m_folderRefused; }
 
+    // A file as the file system knows it, whatever name leads to it.
+    struct FileIdentity
+    {
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+
 private:
     QString m_path; // our lock file while we hold it
+    FileIdentity m_file; // the file we linked into place at m_path
     bool m_folderRefused = false;
 };

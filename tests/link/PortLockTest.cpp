@@ -3,6 +3,7 @@
 
 #include "device/CDeviceSearcher.h"
 #include "device/CPortList.h"
+#include "device/CPortLock.h"
 #include "device/CPortNameResolver.h"
 #include "device/CPosixSerialPort.h"
 #include "device/CQuilla6.h"
@@ -133,6 +134,37 @@ std::size_t bytesSentOn(const PtyPair& pty)
         count += std::size_t(n);
     return count;
 }
+
+// Another program that puts its own lock file in place at the moment ours has judged the lock
+// file removable and not yet removed it (CPortLock's test seam). It writes beside and renames
+// over the path, as lock tools do, so the path names a new file. Once only.
+class LockTakenAfterJudgement
+{
+public:
+    explicit LockTakenAfterJudgement(const QByteArray& contents)
+    {
+        CPortLock::setJudgedHookForTests([this, contents](const QString& lockPath) {
+            if (m_taken)
+                return;
+            m_taken = true;
+            const QString beside = lockPath + QStringLiteral(".other");
+            QFile file(beside);
+            m_written = file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
+            file.close();
+            m_written = m_written && ::rename(QFile::encodeName(beside).constData(), QFile::encodeName(lockPath).constData()) == 0;
+        });
+    }
+    ~LockTakenAfterJudgement() { CPortLock::setJudgedHookForTests(nullptr); }
+    LockTakenAfterJudgement(const LockTakenAfterJudgement&) = delete;
+    LockTakenAfterJudgement& operator=(const LockTakenAfterJudgement&) = delete;
+
+    // True once the other program's lock went in place.
+    bool taken() const { return m_taken && m_written; }
+
+private:
+    bool m_taken = false;
+    bool m_written = false;
+};
 
 struct RecordingStatus : ICommStatus
 {
@@ -294,9 +326,12 @@ TEST_F(PortLocks, TheLockFileDecidesWhetherThePortOpens)
 {
     // A live process other than ours, or a lock that cannot be read as one, keeps the port
     // shut: the line is not even opened. A lock of an ended process, or a leftover with our
-    // own number (we hold the device's flock, so nothing of ours uses it), is replaced.
+    // own number (we hold the device's flock, so nothing of ours uses it), is replaced. When
+    // another program puts its lock in place right after ours judged the old one, the new
+    // one is judged in turn: a live program's lock stays and keeps the port shut.
     OtherProgram other;
     ASSERT_TRUE(other.isReady());
+    const QByteArray live = lockContents(other.pid());
     const QString elsewhere = m_ports.filePath("elsewhere");
     struct Row
     {
@@ -305,6 +340,7 @@ TEST_F(PortLocks, TheLockFileDecidesWhetherThePortOpens)
         QByteArray contents;
         bool symlink;
         bool opens;
+        QByteArray takenBy = {}; // the lock another program puts in place after the judgement; none when empty
     };
     const Row rows[] = {
         {"no lock file", false, {}, false, true},
@@ -315,6 +351,10 @@ TEST_F(PortLocks, TheLockFileDecidesWhetherThePortOpens)
         {"link planted in the lock folder", true, {}, true, false},
         {"lock of an ended program", true, lockContents(endedProcess()), false, true},
         {"leftover with our own number", true, lockContents(::getpid()), false, true},
+        {"ended program's lock, a live one put in its place after the judgement", true, lockContents(endedProcess()), false, false, live},
+        {"our leftover, a live program's lock put in its place after the judgement", true, lockContents(::getpid()), false, false, live},
+        {"ended program's lock, another ended one put in its place after the judgement", true, lockContents(endedProcess()), false, true,
+         lockContents(endedProcess())},
     };
     PtyPair& pty = addPty(3);
     const QString lockPath = lockPathOf(pty);
@@ -331,7 +371,15 @@ TEST_F(PortLocks, TheLockFileDecidesWhetherThePortOpens)
         const termios before = pty.lineSettings();
 
         auto port = makePort(3);
+        std::unique_ptr<LockTakenAfterJudgement> taker;
+        if (!row.takenBy.isEmpty())
+            taker = std::make_unique<LockTakenAfterJudgement>(row.takenBy);
         EXPECT_EQ(port->open(), row.opens);
+        if (taker)
+        {
+            EXPECT_TRUE(taker->taken()) << "the other program's lock never went in";
+        }
+        taker.reset();
         if (row.opens)
         {
             EXPECT_EQ(contentsOf(lockPath), lockContents(::getpid()));
@@ -343,11 +391,49 @@ TEST_F(PortLocks, TheLockFileDecidesWhetherThePortOpens)
         {
             expectSameLine(before, pty.lineSettings());
             EXPECT_EQ(QFileInfo(lockPath).isSymLink(), row.symlink);
-            EXPECT_EQ(contentsOf(lockPath), row.symlink ? QByteArray("kept\n") : row.contents);
+            const QByteArray kept = row.symlink ? QByteArray("kept\n") : row.takenBy.isEmpty() ? row.contents : row.takenBy;
+            EXPECT_EQ(contentsOf(lockPath), kept);
             port->close();
             EXPECT_TRUE(QFileInfo(lockPath).exists() || QFileInfo(lockPath).isSymLink()) << "another program's lock went";
+            port.reset();
+            EXPECT_EQ(contentsOf(lockPath), kept) << "another program's lock changed when our port went";
         }
         EXPECT_EQ(contentsOf(elsewhere), QByteArray("kept\n"));
+    }
+}
+
+TEST_F(PortLocks, LettingThePortGoLeavesALockThatTookThePlaceOfOurs)
+{
+    // Another program puts its own lock in place at the moment our release has judged the
+    // lock file ours: whether the port is closed or destroyed, that lock stays as it is.
+    OtherProgram other;
+    ASSERT_TRUE(other.isReady());
+    struct Row
+    {
+        const char* what;
+        bool destroyed;
+    };
+    const Row rows[] = {{"port closed", false}, {"port destroyed", true}};
+    PtyPair& pty = addPty(3);
+    const QString lockPath = lockPathOf(pty);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        QFile::remove(lockPath);
+        auto port = makePort(3);
+        ASSERT_TRUE(port->open());
+        ASSERT_EQ(contentsOf(lockPath), lockContents(::getpid()));
+        {
+            LockTakenAfterJudgement taker(lockContents(other.pid()));
+            if (row.destroyed)
+                port.reset();
+            else
+                port->close();
+            EXPECT_TRUE(taker.taken()) << "the other program's lock never went in";
+        }
+        EXPECT_EQ(contentsOf(lockPath), lockContents(other.pid())) << "our release removed another program's lock";
+        port.reset();
+        EXPECT_EQ(contentsOf(lockPath), lockContents(other.pid()));
     }
 }
 
