@@ -1,5 +1,12 @@
 #include "ui/CPendingEdit.h"
 
+namespace {
+
+// Changes reported so far by any control; numbers the changes in the order they were made.
+std::uint64_t g_changesReported = 0;
+
+} // namespace
+
 void CPendingEdit::reset(int value, int output)
 {
     m_count = 0;
@@ -12,6 +19,7 @@ void CPendingEdit::record(int value, int output)
     ++m_count;
     m_value = value;
     m_output = output;
+    m_order = ++g_changesReported;
 }
 
 void CPendingEdit::settle(int deviceValue, int output)
@@ -36,4 +44,9 @@ void CPendingEdit::flush(int output, const std::function<int()>& get,
         m_value = get();
     }
     --m_count;
+}
+
+bool CPendingEdit::willSend(int output, int deviceValue) const
+{
+    return m_count > 0 && m_output == output && m_value != deviceValue;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 // An edit of a continuous control waiting for the tick: the number of control changes not
 // yet worked off, the code last reported and the output (or input) it was made on. The tick
 // sends the code only for that output and only when it differs from the device's value.
+// GUI thread only.
 class CPendingEdit
 {
 public:
@@ -20,6 +22,13 @@ public:
     // An edit made on another output is dropped.
     void flush(int output, const std::function<int()>& get, const std::function<void(int)>& set);
 
+    // True when the next flush for the output would send: a change is counted, it was made on
+    // that output and its value is not the device's.
+    bool willSend(int output, int deviceValue) const;
+    // True when this edit's last change was reported after the other's (edits of any control,
+    // in the order the controls reported them).
+    bool isLaterThan(const CPendingEdit& other) const { return m_order > other.m_order; }
+
     int count() const { return m_count; }
     int value() const { return m_value; }
     int output() const { return m_output; }
@@ -28,4 +37,5 @@ private:
     int m_count = 0;
     int m_value = 0;
     int m_output = 0;
+    std::uint64_t m_order = 0;
 };

@@ -253,6 +253,7 @@ void CWidgetButtons::on_btnInLink_clicked(bool checked)
 
 void CWidgetButtons::selectOutput(int ch)
 {
+    emit outputAboutToChange();
     device()->setOutputView(1);
     device()->setCurrentOutput(ch);
 }

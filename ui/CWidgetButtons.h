@@ -48,6 +48,9 @@ public:
 signals:
     void notifyRefresh(int cmd, int arg1, int arg2);
     void notifyTimeOut();
+    // An output button is about to make another output the current one; edits still pending
+    // on the output shown until now must go out first, for that output.
+    void outputAboutToChange();
 
 protected slots:
     void onRefresh(int cmd, int arg1, int arg2);

@@ -3,6 +3,9 @@
 #include "device/CQuilla6.h"
 #include "device/CRemoteDevice.h"
 #include "dialogs/CDialogLogo.h"
+#include "ui/CWidgetButtons.h"
+#include "ui/CWidgetInGain.h"
+#include "ui/CWidgetOutChannel.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -28,6 +31,12 @@ CWidgetDevice::CWidgetDevice(QWidget* parent)
     setupUi(this);
     widgetInGain1->setInput(0);
     widgetInGain2->setInput(1);
+    widgetInGain1->setLinkPartner(widgetInGain2);
+    widgetInGain2->setLinkPartner(widgetInGain1);
+    // The output panels send what is pending before an output button changes the output, as
+    // they do before any choice of their own, so the edit reaches the output it was made on.
+    for (CWidgetOutChannel* panel : {widgetOut1, widgetOut2})
+        connect(widgetButtons, &CWidgetButtons::outputAboutToChange, panel, &CWidgetOutChannel::sendEditsNow);
     m_keyPos = -1;
     QCoreApplication::instance()->installEventFilter(this);
     g_core->device()->addObserver(this);

@@ -60,9 +60,20 @@ void CWidgetInGain::onGainChanged(int value)
     m_pendingGain.record(value, m_input);
 }
 
+bool CWidgetInGain::partnerEditWins() const
+{
+    if (!m_partner || m_partner->m_input == m_input || m_device->inputLink() == 0)
+        return false;
+    const CPendingEdit& theirs = m_partner->m_pendingGain;
+    return theirs.isLaterThan(m_pendingGain)
+           && theirs.willSend(m_partner->m_input, m_device->inputGain(m_partner->m_input));
+}
+
+// The partner's tick sends its later edit, and the reload of this input that follows settles
+// this panel's edit, which therefore never goes out.
 void CWidgetInGain::onTimeOut()
 {
-    if (!m_device)
+    if (!m_device || partnerEditWins())
         return;
     m_pendingGain.flush(
         m_input, [this] { return m_device->inputGain(m_input); },

@@ -4,6 +4,7 @@
 #include "ui/CPendingEdit.h"
 #include "ui_WidgetInGain.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class IDEVICE;
@@ -22,6 +23,9 @@ public:
     // 0 = input A, 1 = input B; the next refresh loads the controls.
     void setInput(int input);
     int input() const { return m_input; }
+    // The panel of the other input. While the inputs are linked the device copies one input's
+    // gain to the other, so of two edits pending at a tick only the one made last goes out.
+    void setLinkPartner(CWidgetInGain* partner) { m_partner = partner; }
     const CPendingEdit& pendingGain() const { return m_pendingGain; }
 
     void refresh(int cmd, int arg1, int arg2) override;
@@ -37,7 +41,13 @@ public slots:
     void onTimeOut();
 
 private:
+    // True while linked and the partner's pending edit is later than this panel's and will
+    // go out: sending this one first would be overwritten, and would reload the partner and
+    // lose its edit.
+    bool partnerEditWins() const;
+
     IDEVICE* m_device;
     int m_input = 0;
     CPendingEdit m_pendingGain;
+    QPointer<CWidgetInGain> m_partner;
 };

@@ -380,6 +380,11 @@ void CWidgetOutChannel::flushEqBand(int ch, int band)
 
 void CWidgetOutChannel::onTimeOut()
 {
+    sendEditsNow();
+}
+
+void CWidgetOutChannel::sendEditsNow()
+{
     if (!m_device || m_flushing)
         return;
     m_flushing = true;

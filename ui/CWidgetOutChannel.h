@@ -36,6 +36,10 @@ public:
     void refresh(int cmd, int arg1, int arg2) override;
     void timeOut() override;
 
+    // Sends the pending edits at once, as the tick would, while the output they were made on is
+    // still the current one. The output buttons call it before they show another output.
+    void sendEditsNow();
+
 signals:
     void notifyRefresh(int cmd, int arg1, int arg2);
     void notifyTimeOut();

@@ -6,14 +6,21 @@
 #include "ui/CMainWindow.h"
 #include "ui/CWidgetButtons.h"
 #include "ui/CWidgetDevice.h"
+#include "ui/CWidgetInGain.h"
+#include "ui/CWidgetOutChannel.h"
 #include "ui/Startup.h"
 
+#include <QAbstractSlider>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -24,6 +31,21 @@ class MainWindow : public ::testing::Test
 protected:
     void SetUp() override { resetDeviceState(); }
     void TearDown() override { resetDeviceState(); }
+
+    // The window's tick, run by the test: the window's own timer only runs while an event
+    // loop turns, which these tests never let happen between an edit and the tick.
+    static void tick(int count = 1)
+    {
+        for (int i = 0; i < count; ++i)
+            device()->timeOutObservers();
+    }
+    // Moves a slider or knob as the arrow keys do, one step per press.
+    static void stepTo(QAbstractSlider* control, int value)
+    {
+        for (int presses = 0; presses < 1000 && control->value() != value; ++presses)
+            QTest::keyClick(control, control->value() < value ? Qt::Key_Up : Qt::Key_Down);
+        EXPECT_EQ(control->value(), value) << control->objectName().toStdString();
+    }
 };
 
 TEST(WindowPlacement, CentresTheClientAreaOnTheDesktop)
@@ -157,6 +179,119 @@ TEST_F(MainWindow, PresetRecalledAfterADragKeepsItsBandValues)
     EXPECT_EQ(device()->eqFreq(0, 1), freq);
     EXPECT_EQ(device()->eqGain(0, 1), gain);
     EXPECT_EQ(observer.count(CMD_EQ_FREQ) + observer.count(CMD_EQ_GAIN) + observer.count(CMD_EQ_POINT), 0);
+}
+
+// A knob moved on output 1 and output button 2 clicked before the next tick: the edit goes
+// out once, for output 1, and the panel then shows output 2 with its own value.
+TEST_F(MainWindow, EditPendingWhenAnotherOutputIsChosenLandsOnceOnItsOwnOutput)
+{
+    constexpr int band = 1;
+    CMainWindow window;
+    window.show();
+    CWidgetButtons* bar = window.widget->widgetButtons;
+    CWidgetOutChannel* panel = window.widget->widgetOut1;
+    CRemoteDevice* d = device();
+
+    struct Row
+    {
+        const char* name;
+        QAbstractSlider* knob;
+        int base;
+        int edited;
+        int cmd;
+        int arg1; // what the setter's broadcast carries: the output, or the band for EQ codes
+        std::function<int(int)> value;
+        std::function<void(int, int)> set;
+    };
+    const Row rows[] = {
+        {"output gain", panel->sldrOutGain, 80, 70, CMD_OUT_GAIN, 0, [d](int ch) { return d->outputGain(ch); },
+         [d](int ch, int v) { d->setOutputGain(ch, v); }},
+        {"EQ gain", panel->sldrOutEQGain, 120, 150, CMD_EQ_GAIN, band,
+         [d](int ch) { return d->eqGain(ch, band); }, [d](int ch, int v) { d->setEQGain(ch, band, v); }},
+        {"delay", panel->sldrOutDelay, 0, 100, CMD_OUT_DELAY, 0, [d](int ch) { return d->outputDelay(ch); },
+         [d](int ch, int v) { d->setOutputDelay(ch, v); }},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        QTest::mouseClick(bar->btnOut1, Qt::LeftButton);
+        d->setCurrentBand(band);
+        row.set(0, row.base);
+        row.set(1, row.base);
+        tick(10);
+        ASSERT_EQ(d->currentOutput(), 0);
+        ASSERT_EQ(row.knob->value(), row.base);
+
+        RecordingObserver observer;
+        stepTo(row.knob, row.edited);
+        QTest::mouseClick(bar->btnOut2, Qt::LeftButton);
+        tick(20);
+
+        EXPECT_EQ(d->currentOutput(), 1);
+        EXPECT_EQ(row.value(0), row.edited) << "output 1 keeps the edit";
+        EXPECT_EQ(row.value(1), row.base) << "output 2 is untouched";
+        EXPECT_EQ(observer.count(row.cmd), 1) << "sent exactly once";
+        EXPECT_TRUE(observer.received(row.cmd, row.arg1, 0));
+        EXPECT_EQ(row.knob->value(), row.base) << "the panel shows output 2";
+        row.set(0, row.base);
+    }
+}
+
+// With LINK on, input A moved and then input B (or B, then A) within one tick: both inputs
+// take the value moved last, and the value moved first never reaches the device.
+TEST_F(MainWindow, LinkedInputsTakeTheValueMovedLast)
+{
+    CMainWindow window;
+    window.show();
+    CWidgetDevice* view = window.widget;
+    ASSERT_EQ(view->widgetInGain1->input(), 0);
+    ASSERT_EQ(view->widgetInGain2->input(), 1);
+    QTest::mouseClick(view->widgetButtons->btnInLink, Qt::LeftButton);
+    ASSERT_EQ(device()->inputLink(), 1);
+
+    struct Row
+    {
+        const char* name;
+        CWidgetInGain* first;
+        int firstValue;
+        CWidgetInGain* last;
+        int lastValue;
+    };
+    const Row rows[] = {
+        {"A, then B", view->widgetInGain1, 50, view->widgetInGain2, 62},
+        {"B, then A", view->widgetInGain2, 50, view->widgetInGain1, 62},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        device()->setInputGain(0, 80);
+        tick(10);
+        ASSERT_EQ(device()->inputGain(1), 80);
+
+        RecordingObserver observer;
+        std::vector<std::pair<int, int>> gainsSeen;
+        observer.onRefresh = [&](int cmd, int, int) {
+            if (cmd == CMD_IN_GAIN)
+                gainsSeen.emplace_back(device()->inputGain(0), device()->inputGain(1));
+        };
+        stepTo(row.first->sldrInGain, row.firstValue);
+        stepTo(row.last->sldrInGain, row.lastValue);
+        tick(20);
+
+        EXPECT_EQ(device()->inputGain(0), row.lastValue);
+        EXPECT_EQ(device()->inputGain(1), row.lastValue);
+        for (CWidgetInGain* panel : {row.first, row.last})
+        {
+            EXPECT_EQ(panel->sldrInGain->value(), row.lastValue) << "input " << panel->input();
+            EXPECT_EQ(panel->spbxInGain->value(), row.lastValue) << "input " << panel->input();
+        }
+        EXPECT_EQ(observer.count(CMD_IN_GAIN), 2) << "one linked call, broadcast for both inputs";
+        for (const std::pair<int, int>& gains : gainsSeen)
+        {
+            EXPECT_NE(gains.first, row.firstValue) << "the value moved first was sent";
+            EXPECT_NE(gains.second, row.firstValue) << "the value moved first was sent";
+        }
+    }
 }
 
 } // namespace

@@ -261,6 +261,9 @@ TEST_F(LiveJourney, EditsFromEveryPanelReachTheDeviceOncePerTick)
     EXPECT_EQ(sends(CMD_OUT_GAIN, {0}, since), (std::vector<Bytes>{{0, 77}, {0, 78}, {0, 79}}));
 
     // Output 3: the buttons, both output panels and the graph follow; edits go to output 3.
+    // The delay of output 1, turned just before the click, still goes out for output 1.
+    since = framesReceived();
+    pressKeys(out.sldrOutDelay, Qt::Key_Up, 10);
     QTest::mouseClick(bar().btnOut3, Qt::LeftButton);
     EXPECT_EQ(device()->currentOutput(), 2);
     EXPECT_TRUE(bar().btnOut3->isChecked());
@@ -271,6 +274,9 @@ TEST_F(LiveJourney, EditsFromEveryPanelReachTheDeviceOncePerTick)
     EXPECT_EQ(out.sldrOutGain->value(), 50);
     EXPECT_EQ(out.sldrOutDelay->value(), 120);
     EXPECT_EQ(graph().highPassPoint().x(), 0) << "output 3's high-pass sits at its lowest frequency";
+    expectSentOnce({{"output 1 delay turned before the click", CMD_OUT_DELAY, {0}, M::FIELD_OUT_DELAY, 0, 0, 40, true}},
+                   since);
+    EXPECT_EQ(deviceField(M::FIELD_OUT_DELAY, 2), 120) << "output 3 keeps its delay";
     since = framesReceived();
     pressKeys(out.sldrOutGain, Qt::Key_Up, 2);
     expectSentOnce({{"output 3 gain", CMD_OUT_GAIN, {2}, M::FIELD_OUT_GAIN, 2, 0, 52, false}}, since);
@@ -288,6 +294,16 @@ TEST_F(LiveJourney, EditsFromEveryPanelReachTheDeviceOncePerTick)
     EXPECT_EQ(deviceField(M::FIELD_IN_GAIN, 1), 65) << "the device moves input B too";
     EXPECT_EQ(device()->inputGain(1), 65);
     EXPECT_EQ(inGainB().sldrInGain->value(), 65);
+
+    // Linked, input B moved and then input A within one tick: A's value goes out, B's never.
+    since = framesReceived();
+    pressKeys(inGainB().sldrInGain, Qt::Key_Down, 5);
+    pressKeys(inGainA().sldrInGain, Qt::Key_Up, 2);
+    expectSentOnce({{"linked input A, moved last", CMD_IN_GAIN, {0}, M::FIELD_IN_GAIN, 0, 0, 67, false}}, since);
+    EXPECT_TRUE(sends(CMD_IN_GAIN, {1}, since).empty()) << "input B's earlier value went out";
+    EXPECT_EQ(deviceField(M::FIELD_IN_GAIN, 1), 67);
+    EXPECT_EQ(device()->inputGain(1), 67);
+    EXPECT_EQ(inGainB().sldrInGain->value(), 67);
 
     expectMetersShowTheModel();
     for (const FrameRecord& frame : sim().receivedFrames())
