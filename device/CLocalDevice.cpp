@@ -4,8 +4,8 @@
 #include "device/FactoryPresets.h"
 #include "display/ValueCodes.h"
 
-#include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,17 +48,41 @@ bool sevenBitOnly(const char* data, qint64 size)
     return std::none_of(data, data + size, [](char c) { return (std::uint8_t(c) & 0x80) != 0; });
 }
 
+// What a program file's name stands for, links followed, found without opening it: opening
+// a FIFO lets a writer waiting on it go on, opening a terminal may make it ours and raises
+// DTR on a real port.
+enum class FileKind
+{
+    Missing,
+    Regular,
+    Other
+};
+
+FileKind kindOf(const QByteArray& name, struct stat& st)
+{
+    if (::stat(name.constData(), &st) == 0)
+        return S_ISREG(st.st_mode) ? FileKind::Regular : FileKind::Other;
+    return errno == ENOENT ? FileKind::Missing : FileKind::Other;
+}
+
 // Opens a program file for reading: a regular file only, as a FIFO or a device would hold
-// the window up (waiting for a writer, or never ending). The file is opened without waiting
-// and looked at before it is used. Null when it does not open or is no regular file.
+// the window up (waiting for a writer, or never ending) or be disturbed by the open. The name
+// is looked at before it is opened, and the file opened must be the one looked at (the name
+// may have been given to another file in between). Null when it does not open or is no
+// regular file.
 std::unique_ptr<QFile> openRegularFile(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const QByteArray name = QFile::encodeName(path);
+    struct stat named{};
+    if (kindOf(name, named) != FileKind::Regular)
+        return nullptr;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
-    struct stat st{};
+    struct stat opened{};
     auto file = std::make_unique<QFile>();
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != named.st_dev ||
+        opened.st_ino != named.st_ino || !file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
     {
         ::close(fd);
         return nullptr;
@@ -78,11 +102,12 @@ bool sevenBitStart(QFile& file)
 }
 
 // Saving replaces the target with a new file; a FIFO or a device in its place (also behind a
-// link) would turn into a plain file, so only a regular file or a new name is written.
+// link) would turn into a plain file, so only a regular file or a new name is written. The
+// target is only looked at, never opened: the data go to a temporary file beside it.
 bool writableTarget(const QString& path)
 {
-    const QFileInfo target(path);
-    return !target.exists() || target.isFile();
+    struct stat st{};
+    return kindOf(QFile::encodeName(path), st) != FileKind::Other;
 }
 
 } // namespace

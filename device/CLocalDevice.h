@@ -63,17 +63,17 @@ struct GlobalSettings
 // mirror to the stereo partner when the output link is on, then broadcast once for the
 // output (or band) the caller named. Used from the GUI thread only.
 //
-// Program files. Only regular files are read or written over (a FIFO or a device is refused
-// like a bad file). A read goes block by block into a scratch program and reaches the program
-// memory only when the whole transfer succeeded; a block holding a byte of 0x80 or more fails
-// the transfer, and a file whose first program holds one is refused when it is opened. A
-// longer file is read as far as needed: bytes beyond those a transfer reads (416 for one
-// program, 6656 for all) are never looked at. A write goes to a temporary file beside the
-// target, which replaces the target only when every block was written; a failed write, or
-// closing the file before a transfer committed it, leaves the target as it was and no
-// temporary file behind. A committed write closes the file. Offline (not connected), writing
-// program 0 first packs the live parameters into program 0, so the file holds what the user
-// sees.
+// Program files. Only regular files are read or written over: a FIFO or a device is refused
+// like a bad file, and without being opened. A read goes block by block into a scratch program
+// and reaches the program memory only when the whole transfer succeeded; a block holding a
+// byte of 0x80 or more fails the transfer, and a file whose first program holds one is refused
+// when it is opened. A longer file is read as far as needed: bytes beyond those a transfer
+// reads (416 for one program, 6656 for all) are never looked at. A write goes to a temporary
+// file beside the target, which replaces the target only when every block was written; a
+// failed write, or closing the file before a transfer committed it, leaves the target as it
+// was and no temporary file behind. A committed write closes the file. Offline (not
+// connected), writing program 0 first packs the live parameters into program 0, so the file
+// holds what the user sees.
 class CLocalDevice : public IDEVICE
 {
 public:

@@ -1,3 +1,4 @@
+#include "BlockedFifoWriter.h"
 #include "device/CommandCode.h"
 #include "resources/SonvaleResources.h"
 #include "ui/CDialogMessage.h"
@@ -10,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
+#include <sys/stat.h>
 
 namespace
 {
@@ -180,25 +183,47 @@ TEST_F(ProgramFiles, CollectionHoldsAllSixteenAndLoadsBack)
 
 TEST_F(ProgramFiles, FileThatCannotBeOpenedIsReportedAndNothingIsSent)
 {
+    // A FIFO that another program waits to write into is refused like a missing file, and
+    // without being opened: that program's open still waits afterwards.
+    const QString fifo = path("pipe.pros");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(fifo, path("link-to-pipe.pros")));
     struct Case
     {
         const char* button;
         QString answer;
         const char* alert;
+        QString waitingWriterOn;
     };
     const Case cases[] = {
-        {"btnRead", path("missing.pro"), "Open Program File Failed!"},
-        {"btnReadAll", path("missing.pros"), "Open Program File Failed!"},
-        {"btnWriteAll", path("no/such/folder/all.pros"), "Save Program File Failed!"},
+        {"btnRead", path("missing.pro"), "Open Program File Failed!", {}},
+        {"btnReadAll", path("missing.pros"), "Open Program File Failed!", {}},
+        {"btnWriteAll", path("no/such/folder/all.pros"), "Save Program File Failed!", {}},
+        {"btnReadAll", fifo, "Open Program File Failed!", fifo},
+        {"btnRead", path("link-to-pipe.pros"), "Open Program File Failed!", fifo},
+        {"btnWriteAll", fifo, "Save Program File Failed!", fifo},
+        {"btnWriteAll", path("link-to-pipe.pros"), "Save Program File Failed!", fifo},
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(c.answer.toStdString());
+        std::optional<BlockedFifoWriter> writer;
+        if (!c.waitingWriterOn.isEmpty())
+        {
+            writer.emplace(c.waitingWriterOn);
+            ASSERT_TRUE(writer->isWaiting());
+        }
         m_device.calls.clear();
         m_dialog->alerts.clear();
         runFileAction(c.button, c.answer);
         EXPECT_EQ(m_device.callNames(), (std::vector<std::string>{"openProgramFile"})) << c.button;
         ASSERT_EQ(m_dialog->alerts.size(), 1u) << c.button;
         EXPECT_EQ(m_dialog->alerts[0], QLatin1String(c.alert)) << c.button;
+        if (writer)
+        {
+            EXPECT_TRUE(writer->isWaiting());
+            EXPECT_TRUE(writer->letGo());
+        }
     }
 }
 

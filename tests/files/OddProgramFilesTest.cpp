@@ -1,3 +1,4 @@
+#include "BlockedFifoWriter.h"
 #include "device/CLocalDevice.h"
 #include "tests/model/DeviceImage.h"
 #include "tests/model/RecordingObserver.h"
@@ -168,6 +169,38 @@ TEST_F(OddProgramFiles, OnlyRegularFilesAreWrittenOver)
     EXPECT_TRUE(QFileInfo(path("link-to-pipe.pro")).isSymLink());
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{"link-to-pipe.pro", "pipe.pro"}));
+}
+
+TEST_F(OddProgramFiles, AWriterWaitingOnAFifoKeepsWaiting)
+{
+    // Another program waits to write into a FIFO. Choosing that FIFO (or a link to it) to open
+    // or to save never opens it, so the program's open still waits, and it returns only when
+    // a reader of its own comes.
+    const QString fifo = makeFifo("pipe.pros");
+    ASSERT_TRUE(QFile::link(fifo, path("link-to-pipe.pros")));
+    struct Row
+    {
+        const char* what;
+        QString path;
+        bool write;
+    };
+    const Row rows[] = {
+        {"open the FIFO", fifo, false},
+        {"open a link to the FIFO", path("link-to-pipe.pros"), false},
+        {"save over the FIFO", fifo, true},
+        {"save over a link to the FIFO", path("link-to-pipe.pros"), true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        BlockedFifoWriter writer(fifo);
+        ASSERT_TRUE(writer.isWaiting());
+        EXPECT_FALSE(device.openProgramFile(row.path, row.write));
+        EXPECT_TRUE(writer.isWaiting());
+        EXPECT_TRUE(isFifo(fifo));
+        EXPECT_TRUE(writer.letGo());
+        device.closeProgramFile();
+    }
 }
 
 TEST_F(OddProgramFiles, HighBytesCountOnlyWhereATransferReads)
