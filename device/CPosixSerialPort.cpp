@@ -14,7 +14,8 @@
 namespace {
 
 // A write that finds the driver full waits in slices, so that close() is never held off for
-// long, and gives up after kWriteGiveUpMs when nobody drains the line.
+// long, and gives up after kWriteGiveUpMs when nobody drains the line. From then on the line
+// counts as stalled (see writeByte).
 constexpr int kWriteSliceMs = 10;
 constexpr int kWriteGiveUpMs = 1000;
 
@@ -138,27 +139,39 @@ void CPosixSerialPort::closeLocked()
     m_lock.release();
     ::close(m_fd); // also releases the flock
     m_fd = -1;
+    m_stalled = false;
 }
 
+// A stalled line gets one attempt per byte without waiting: everything queued behind the byte
+// that gave up (a disconnect's tries, level polls, edits) fails at once instead of waiting a
+// second per byte, so closing or disconnecting is not held up. The first byte the line takes
+// ends the stall, and bytes wait again as before.
 bool CPosixSerialPort::writeByte(std::uint8_t byte)
 {
-    for (int waited = 0; waited <= kWriteGiveUpMs;)
+    for (int waited = 0;;)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_fd < 0)
             return false;
         const ssize_t written = ::write(m_fd, &byte, 1);
         if (written == 1)
+        {
+            m_stalled = false;
             return true;
+        }
         if (written < 0 && errno == EINTR)
             continue;
         if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             return false;
+        if (m_stalled || waited >= kWriteGiveUpMs)
+        {
+            m_stalled = true;
+            return false;
+        }
         pollfd room{m_fd, POLLOUT, 0};
         ::poll(&room, 1, kWriteSliceMs);
         waited += kWriteSliceMs;
     }
-    return false;
 }
 
 int CPosixSerialPort::waitingLocked() const

@@ -14,6 +14,10 @@
 // (the line is not even touched), and while the port is open our own lock file marks the
 // device as in use (CPortLock). A mutex keeps close() on the GUI thread from pulling the
 // descriptor away under a worker that is reading or writing.
+//
+// A byte waits up to a second for room in a full line. A line that took nothing in that time
+// counts as stalled until it takes a byte again: meanwhile each byte gets a single attempt
+// without waiting, so a stalled line fails the records queued for it at once.
 class CPosixSerialPort : public ISerialPort
 {
 public:
@@ -53,6 +57,7 @@ private:
     mutable std::mutex m_mutex;
     int m_fd = -1;
     int m_number = 0;
+    bool m_stalled = false; // a byte gave up and none was taken since; cleared on close
     Resolver m_resolver;
     CPortLock m_lock;
 };

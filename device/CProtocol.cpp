@@ -157,13 +157,12 @@ bool CProtocol::sendPacket(CommandPacket* record)
     frame[size++] = record->checksum;
     frame[size++] = kRequestEnd;
 
-    // On a line that no longer drains each byte waits up to a second before the port gives
-    // up on it. A byte not taken ends the frame when the engine is stopping or the port was
-    // closed, so closing the application is not held up for the rest of the frame, and a port
-    // opened again gets no rest of an old frame. A line that drains always gets whole frames.
+    // A byte the port could not write (a stalled line, a closed port) ends the frame and fails
+    // the try: the device sees only whole frames or a cut-off start, which its parser drops at
+    // the next start byte, never a frame with bytes missing.
     for (int i = 0; i < size; ++i)
     {
-        if (!serial->writeByte(frame[i]) && (m_stopping || !serial->isOpen()))
+        if (!serial->writeByte(frame[i]))
             return false;
     }
     return true;

@@ -40,8 +40,8 @@ public:
     // Writes the request frame of the record. False without writing anything when the record
     // is null, the port is missing or closed, or the record breaks the frame rules: more than
     // 32 data bytes, a data byte of 0x80 or more, or a reply longer than the record can hold.
-    // Also false, with the frame cut short, when a byte is not taken (a stalled line) while
-    // the engine is stopping or after the port was closed.
+    // Also false, with the frame cut short, at the first byte the port does not take (a
+    // stalled line or a port closed meanwhile): the rest of the frame is not written.
     bool sendPacket(CommandPacket* record);
 
     // Feeds one received byte to the ten-state reply parser whose state lives in the record;

@@ -16,7 +16,7 @@ public:
     virtual bool open() = 0;
     // Closing a closed port does nothing.
     virtual void close() = 0;
-    // Worker thread: writes exactly one byte.
+    // Worker thread: writes exactly one byte; false when the line did not take it.
     virtual bool writeByte(std::uint8_t byte) = 0;
     // Worker thread: false at once when no byte is waiting.
     virtual bool readByte(std::uint8_t* byte) = 0;
