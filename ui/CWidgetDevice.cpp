@@ -81,10 +81,13 @@ bool CWidgetDevice::sequenceTyped() const
 }
 
 // Presses aimed at another window (a dialog) do not count; nor do presses while input is
-// blocked, which the controls never see.
+// blocked, which the controls never see. Only widgets' events are looked at: as an
+// application-wide filter this also sees the events the engines' worker threads post to the
+// hand-over object (CGuiThreadHandoff), which states their order to the thread sanitizer only
+// when it handles them; the filter leaves them unread.
 bool CWidgetDevice::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType() && !m_inputBlocked)
+    if (watched->isWidgetType() && event->type() == QEvent::KeyPress && !m_inputBlocked)
     {
         QWidget* target = static_cast<QWidget*>(watched);
         if (target == this || isAncestorOf(target))
