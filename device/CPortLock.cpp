@@ -47,11 +47,20 @@ pid_t parseNumber(const char* text, ssize_t size)
     return number > 0 && number <= 0x7FFFFFFF ? pid_t(number) : 0;
 }
 
-// The lock file as it was judged: who holds it, and which file it was.
+// A lock file read through one open descriptor, so what it is and what it holds belong to
+// the same file: which file it is, its size and its first bytes.
+struct LockReading
+{
+    CPortLock::FileIdentity file;
+    off_t size = 0;
+    QByteArray contents;
+};
+
+// The lock file as it was judged: who holds it, and the file and contents that were judged.
 struct Judgement
 {
     Holder holder = Holder::Nobody;
-    CPortLock::FileIdentity file;
+    LockReading reading;
 };
 
 CPortLock::JudgedHook& judgedHook()
@@ -65,10 +74,28 @@ bool sameFile(const CPortLock::FileIdentity& a, const CPortLock::FileIdentity& b
     return a.device == b.device && a.inode == b.inode;
 }
 
-// Who holds the lock file, judged through one open descriptor, so the number and the file's
-// identity belong to the same file. Nothing is followed: a link, a FIFO or anything but a
-// regular file is a lock we do not understand. A folder we may not look into hides every
-// lock, so there is none to honour.
+// Opens the path without following a link and without waiting, and reads the file it names.
+// False (errno says why) when it does not open. A descriptor that names no regular file is
+// read as empty.
+bool readLockFile(const QByteArray& path, LockReading& reading)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char contents[kMaxContents];
+    struct stat st{};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const ssize_t size = regular ? ::read(fd, contents, sizeof contents) : 0;
+    ::close(fd);
+    reading.file = {st.st_dev, st.st_ino};
+    reading.size = st.st_size;
+    reading.contents = size > 0 ? QByteArray(contents, int(size)) : QByteArray();
+    return true;
+}
+
+// Who holds the lock file, judged through one open descriptor. Nothing is followed: a link, a
+// FIFO or anything but a regular file is a lock we do not understand. A folder we may not look
+// into hides every lock, so there is none to honour.
 Judgement judge(const QString& lockPath)
 {
     const QByteArray path = QFile::encodeName(lockPath);
@@ -78,23 +105,21 @@ Judgement judge(const QString& lockPath)
     // Only a regular file is opened: opening a device node could disturb it.
     if (!S_ISREG(st.st_mode))
         return {Holder::Other, {}};
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    Judgement judged;
+    if (!readLockFile(path, judged.reading))
         return {errno == ENOENT ? Holder::Nobody : Holder::Other, {}};
-    char contents[kMaxContents];
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    const ssize_t size = regular ? ::read(fd, contents, sizeof contents) : 0;
-    ::close(fd);
-    const CPortLock::FileIdentity file{st.st_dev, st.st_ino};
-    const pid_t pid = size > 0 ? parseNumber(contents, size) : 0;
+    const QByteArray& contents = judged.reading.contents;
+    const pid_t pid = parseNumber(contents.constData(), contents.size());
     if (pid <= 0)
-        return {Holder::Other, file};
-    if (pid == ::getpid())
-        return {Holder::Us, file};
+        judged.holder = Holder::Other;
+    else if (pid == ::getpid())
+        judged.holder = Holder::Us;
     // EPERM: the process lives but belongs to another user.
-    if (::kill(pid, 0) == 0 || errno == EPERM)
-        return {Holder::Other, file};
-    return {Holder::Stale, file};
+    else if (::kill(pid, 0) == 0 || errno == EPERM)
+        judged.holder = Holder::Other;
+    else
+        judged.holder = Holder::Stale;
+    return judged;
 }
 
 enum class Removal
@@ -104,9 +129,12 @@ enum class Removal
     Failed    // the folder does not let us remove it
 };
 
-// Removes the lock file only while its path still names the judged file: another program may
-// have replaced it with its own lock since it was judged.
-Removal removeIfStillJudged(const QString& lockPath, const CPortLock::FileIdentity& judged)
+// Removes the lock file only while its path still names the judged file and that file still
+// holds exactly what was judged. Another program may have taken the lock since it was judged:
+// put a new file in its place, written its own number into the same file, or removed it and
+// created its own, which may get the freed inode. The path is read again through a descriptor
+// that must name the file the path names, just before the file is removed.
+Removal removeIfStillJudged(const QString& lockPath, const LockReading& judged)
 {
     if (const CPortLock::JudgedHook& hook = judgedHook())
         hook(lockPath);
@@ -114,7 +142,12 @@ Removal removeIfStillJudged(const QString& lockPath, const CPortLock::FileIdenti
     struct stat st{};
     if (::lstat(path.constData(), &st) != 0)
         return errno == ENOENT ? Removal::Done : Removal::Failed;
-    if (!sameFile({st.st_dev, st.st_ino}, judged))
+    if (!S_ISREG(st.st_mode) || !sameFile({st.st_dev, st.st_ino}, judged.file))
+        return Removal::Replaced;
+    LockReading now;
+    if (!readLockFile(path, now))
+        return errno == ENOENT ? Removal::Done : Removal::Replaced;
+    if (!sameFile(now.file, {st.st_dev, st.st_ino}) || now.size != judged.size || now.contents != judged.contents)
         return Removal::Replaced;
     return ::unlink(path.constData()) == 0 || errno == ENOENT ? Removal::Done : Removal::Failed;
 }
@@ -204,8 +237,8 @@ CPortLock::Result CPortLock::acquire(const QString& devicePath)
         const Judgement judged = judge(lockPath);
         if (judged.holder == Holder::Other)
             break;
-        // When the judged file was replaced, the next round judges the new one.
-        if (judged.holder != Holder::Nobody && removeIfStillJudged(lockPath, judged.file) == Removal::Failed)
+        // When the judged file was replaced or changed, the next round judges it anew.
+        if (judged.holder != Holder::Nobody && removeIfStillJudged(lockPath, judged.reading) == Removal::Failed)
         {
             result = refused();
             break;
@@ -219,8 +252,9 @@ void CPortLock::release()
 {
     if (m_path.isEmpty())
         return;
+    // Only our own number in the file we linked into place is ours to remove.
     const Judgement judged = judge(m_path);
-    if (judged.holder == Holder::Us && sameFile(judged.file, m_file))
-        removeIfStillJudged(m_path, m_file);
+    if (judged.holder == Holder::Us && sameFile(judged.reading.file, m_file))
+        removeIfStillJudged(m_path, judged.reading);
     m_path.clear();
 }

@@ -45,10 +45,12 @@ public:
     // number (the caller holds the device's flock, so nothing of ours uses it). The file is
     // written beside and linked into place, so nobody sees it half written and nothing is
     // written through a link planted in the folder. A lock file is removed only while its
-    // path still names the file that was judged; when another took its place, it is judged
-    // again.
+    // path still names the file that was judged and that file still holds exactly what was
+    // judged (its size and contents); when another program took its place or wrote into it,
+    // it is judged again.
     Result acquire(const QString& devicePath);
-    // Removes our lock file, if the path still names the file we linked into place.
+    // Removes our lock file, if the path still names the file we linked into place and it
+    // still holds exactly our number as it was just read.
     void release();
     // True when the last acquire found a lock folder that refused our file: programs that go
     // by lock files alone would then not see that we use the device.

@@ -135,23 +135,41 @@ std::size_t bytesSentOn(const PtyPair& pty)
     return count;
 }
 
+// How another program puts its own lock file in place of the one at the path.
+enum class Takeover
+{
+    Renamed,   // written beside and renamed over the path: the path names a new file
+    Rewritten, // the same file truncated and written again, as `echo $$ > LCK..ttyUSB0` does
+    Recreated  // removed, then created anew with O_EXCL: ext4 may hand it the freed inode
+};
+
 // Another program that puts its own lock file in place at the moment ours has judged the lock
-// file removable and not yet removed it (CPortLock's test seam). It writes beside and renames
-// over the path, as lock tools do, so the path names a new file. Once only.
+// file removable and not yet removed it (CPortLock's test seam). Once only.
 class LockTakenAfterJudgement
 {
 public:
-    explicit LockTakenAfterJudgement(const QByteArray& contents)
+    explicit LockTakenAfterJudgement(const QByteArray& contents, Takeover how = Takeover::Renamed)
     {
-        CPortLock::setJudgedHookForTests([this, contents](const QString& lockPath) {
+        CPortLock::setJudgedHookForTests([this, contents, how](const QString& lockPath) {
             if (m_taken)
                 return;
             m_taken = true;
-            const QString beside = lockPath + QStringLiteral(".other");
-            QFile file(beside);
-            m_written = file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
-            file.close();
-            m_written = m_written && ::rename(QFile::encodeName(beside).constData(), QFile::encodeName(lockPath).constData()) == 0;
+            const QByteArray path = QFile::encodeName(lockPath);
+            switch (how)
+            {
+            case Takeover::Renamed:
+            {
+                const QByteArray beside = path + ".other";
+                m_written = writeFile(beside, O_CREAT | O_TRUNC, contents) && ::rename(beside.constData(), path.constData()) == 0;
+                break;
+            }
+            case Takeover::Rewritten:
+                m_written = writeFile(path, O_TRUNC, contents);
+                break;
+            case Takeover::Recreated:
+                m_written = ::unlink(path.constData()) == 0 && writeFile(path, O_CREAT | O_EXCL, contents);
+                break;
+            }
         });
     }
     ~LockTakenAfterJudgement() { CPortLock::setJudgedHookForTests(nullptr); }
@@ -162,6 +180,15 @@ public:
     bool taken() const { return m_taken && m_written; }
 
 private:
+    static bool writeFile(const QByteArray& path, int flags, const QByteArray& contents)
+    {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC | flags, 0644);
+        if (fd < 0)
+            return false;
+        const bool written = ::write(fd, contents.constData(), std::size_t(contents.size())) == contents.size();
+        return ::close(fd) == 0 && written;
+    }
+
     bool m_taken = false;
     bool m_written = false;
 };
@@ -328,7 +355,8 @@ TEST_F(PortLocks, TheLockFileDecidesWhetherThePortOpens)
     // shut: the line is not even opened. A lock of an ended process, or a leftover with our
     // own number (we hold the device's flock, so nothing of ours uses it), is replaced. When
     // another program puts its lock in place right after ours judged the old one, the new
-    // one is judged in turn: a live program's lock stays and keeps the port shut.
+    // one is judged in turn: a live program's lock stays and keeps the port shut, whether it
+    // is a new file, the judged file written again, or a new file on the judged file's inode.
     OtherProgram other;
     ASSERT_TRUE(other.isReady());
     const QByteArray live = lockContents(other.pid());
@@ -341,6 +369,7 @@ TEST_F(PortLocks, TheLockFileDecidesWhetherThePortOpens)
         bool symlink;
         bool opens;
         QByteArray takenBy = {}; // the lock another program puts in place after the judgement; none when empty
+        Takeover how = Takeover::Renamed;
     };
     const Row rows[] = {
         {"no lock file", false, {}, false, true},
@@ -355,6 +384,10 @@ TEST_F(PortLocks, TheLockFileDecidesWhetherThePortOpens)
         {"our leftover, a live program's lock put in its place after the judgement", true, lockContents(::getpid()), false, false, live},
         {"ended program's lock, another ended one put in its place after the judgement", true, lockContents(endedProcess()), false, true,
          lockContents(endedProcess())},
+        {"ended program's lock, rewritten in place with a live number after the judgement", true, lockContents(endedProcess()), false,
+         false, live, Takeover::Rewritten},
+        {"ended program's lock, removed and created anew with a live number after the judgement", true, lockContents(endedProcess()),
+         false, false, live, Takeover::Recreated},
     };
     PtyPair& pty = addPty(3);
     const QString lockPath = lockPathOf(pty);
@@ -373,7 +406,7 @@ TEST_F(PortLocks, TheLockFileDecidesWhetherThePortOpens)
         auto port = makePort(3);
         std::unique_ptr<LockTakenAfterJudgement> taker;
         if (!row.takenBy.isEmpty())
-            taker = std::make_unique<LockTakenAfterJudgement>(row.takenBy);
+            taker = std::make_unique<LockTakenAfterJudgement>(row.takenBy, row.how);
         EXPECT_EQ(port->open(), row.opens);
         if (taker)
         {
@@ -405,15 +438,22 @@ TEST_F(PortLocks, TheLockFileDecidesWhetherThePortOpens)
 TEST_F(PortLocks, LettingThePortGoLeavesALockThatTookThePlaceOfOurs)
 {
     // Another program puts its own lock in place at the moment our release has judged the
-    // lock file ours: whether the port is closed or destroyed, that lock stays as it is.
+    // lock file ours: whether the port is closed or destroyed, and however that lock went in,
+    // it stays as it is.
     OtherProgram other;
     ASSERT_TRUE(other.isReady());
     struct Row
     {
         const char* what;
         bool destroyed;
+        Takeover how;
     };
-    const Row rows[] = {{"port closed", false}, {"port destroyed", true}};
+    const Row rows[] = {
+        {"port closed", false, Takeover::Renamed},
+        {"port destroyed", true, Takeover::Renamed},
+        {"port closed, our file written again", false, Takeover::Rewritten},
+        {"port closed, our file removed and created anew", false, Takeover::Recreated},
+    };
     PtyPair& pty = addPty(3);
     const QString lockPath = lockPathOf(pty);
     for (const Row& row : rows)
@@ -424,7 +464,7 @@ TEST_F(PortLocks, LettingThePortGoLeavesALockThatTookThePlaceOfOurs)
         ASSERT_TRUE(port->open());
         ASSERT_EQ(contentsOf(lockPath), lockContents(::getpid()));
         {
-            LockTakenAfterJudgement taker(lockContents(other.pid()));
+            LockTakenAfterJudgement taker(lockContents(other.pid()), row.how);
             if (row.destroyed)
                 port.reset();
             else
