@@ -137,6 +137,12 @@ void CPosixSerialPort::closeLocked()
     // name is free for reuse once it is closed, and a new line under that name must not find
     // our lock.
     m_lock.release();
+    // A USB serial driver's close() waits until the queued output has gone out, up to the
+    // port's closing wait (30 s by default), here on the GUI thread under the mutex. A stalled
+    // line sends none of it, so it is discarded; a line that takes bytes keeps its output, so
+    // a last frame still goes out whole.
+    if (m_stalled)
+        ::tcflush(m_fd, TCOFLUSH);
     ::close(m_fd); // also releases the flock
     m_fd = -1;
     m_stalled = false;

@@ -17,7 +17,8 @@
 //
 // A byte waits up to a second for room in a full line. A line that took nothing in that time
 // counts as stalled until it takes a byte again: meanwhile each byte gets a single attempt
-// without waiting, so a stalled line fails the records queued for it at once.
+// without waiting, so a stalled line fails the records queued for it at once, and closing the
+// port discards the output the line still holds instead of waiting for it to drain.
 class CPosixSerialPort : public ISerialPort
 {
 public:

@@ -332,6 +332,58 @@ TEST_F(StalledLine, APortGivesUpAtOnceWhileTheLineStaysStalledAndWaitsAgainOnceI
     EXPECT_GE(clock.elapsed(), 500) << "the byte gave up without waiting for room";
 }
 
+TEST_F(StalledLine, ClosingDiscardsWhatAStalledLineStillHoldsAndKeepsWhatADrainingLineHolds)
+{
+    // A USB serial driver's close() waits until the line's queued output has gone out, 30
+    // seconds by default; a stalled line never sends it. So a stalled port discards its queued
+    // output before it closes, which a pseudo-terminal shows: the far end gets less than was
+    // queued. A line that takes bytes keeps all of it, so a last frame still goes out whole.
+    struct Row
+    {
+        const char* what;
+        bool stalled;
+    };
+    const Row rows[] = {{"line stalled", true}, {"line taking bytes", false}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(m_port->isOpen() || m_port->open());
+        std::size_t queued = 0;
+        if (row.stalled)
+        {
+            queued = fill();
+            ASSERT_FALSE(m_port->writeByte(kFillByte)) << "the line took a byte after it was filled";
+        }
+        else
+        {
+            // More than the far end's own buffer holds, so some of it waits in the line.
+            constexpr std::size_t kQueued = 3 * 4096;
+            for (; queued < kQueued; ++queued)
+                ASSERT_TRUE(m_port->writeByte(kFillByte));
+        }
+        m_port->close();
+
+        // A marker written after the close comes after every byte the line still held.
+        constexpr std::uint8_t kMarker = 0xAA;
+        Bytes received;
+        bool marked = false;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                readWaiting(received);
+                if (!marked)
+                    marked = ::write(m_filler, &kMarker, 1) == 1;
+                return marked && !received.empty() && received.back() == kMarker;
+            },
+            60000));
+        const std::size_t arrived = received.size() - 1;
+        EXPECT_TRUE(std::all_of(received.begin(), received.end() - 1, [](std::uint8_t byte) { return byte == kFillByte; }));
+        if (row.stalled)
+            EXPECT_LT(arrived, queued) << "the stalled line's queued output was not discarded";
+        else
+            EXPECT_EQ(arrived, queued) << "a line that takes bytes lost output at close";
+    }
+}
+
 TEST(StalledByte, EndsTheFrameAndTheNextTryStartsAfresh)
 {
     // The line refuses one byte of the first try, wherever it is in the frame: the bytes it
