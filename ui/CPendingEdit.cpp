@@ -2,7 +2,7 @@
 
 namespace {
 
-// Changes reported so far by any control; numbers the changes in the order they were made.
+// The user's moves reported so far by any control; numbers the moves in the order they were made.
 std::uint64_t g_changesReported = 0;
 
 } // namespace
@@ -16,10 +16,15 @@ void CPendingEdit::reset(int value, int output)
 
 void CPendingEdit::record(int value, int output)
 {
+    recordReload(value, output);
+    m_order = ++g_changesReported;
+}
+
+void CPendingEdit::recordReload(int value, int output)
+{
     ++m_count;
     m_value = value;
     m_output = output;
-    m_order = ++g_changesReported;
 }
 
 void CPendingEdit::settle(int deviceValue, int output)

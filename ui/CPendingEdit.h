@@ -12,8 +12,12 @@ class CPendingEdit
 public:
     // Forgets every change: no count, the given value.
     void reset(int value, int output);
-    // A control reported a value.
+    // A control reported a value the user gave it.
     void record(int value, int output);
+    // A control reported a value a reload from the device put into it: counted like a change
+    // (the tick finds the device's value and sends nothing), but it is no move of the user's,
+    // so it does not make this edit later than another.
+    void recordReload(int value, int output);
     // The controls were loaded from the device: the device's own value becomes the pending
     // one, so a control that could not show it (a code outside its range) sends nothing.
     void settle(int deviceValue, int output);
@@ -25,8 +29,8 @@ public:
     // True when the next flush for the output would send: a change is counted, it was made on
     // that output and its value is not the device's.
     bool willSend(int output, int deviceValue) const;
-    // True when this edit's last change was reported after the other's (edits of any control,
-    // in the order the controls reported them).
+    // True when the user's last move of this control was made after the other's (moves of any
+    // control, in the order the controls reported them; reloads do not count).
     bool isLaterThan(const CPendingEdit& other) const { return m_order > other.m_order; }
 
     int count() const { return m_count; }

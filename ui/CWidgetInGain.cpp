@@ -57,27 +57,51 @@ void CWidgetInGain::timeOut()
 
 void CWidgetInGain::onGainChanged(int value)
 {
-    m_pendingGain.record(value, m_input);
+    if (m_reloading)
+        m_pendingGain.recordReload(value, m_input);
+    else
+        m_pendingGain.record(value, m_input);
 }
 
 bool CWidgetInGain::partnerEditWins() const
 {
-    if (!m_partner || m_partner->m_input == m_input || m_device->inputLink() == 0)
-        return false;
-    const CPendingEdit& theirs = m_partner->m_pendingGain;
-    return theirs.isLaterThan(m_pendingGain)
-           && theirs.willSend(m_partner->m_input, m_device->inputGain(m_partner->m_input));
+    return m_partner && m_partner->m_input != m_input && m_device->inputLink() != 0
+           && m_partner->m_pendingGain.isLaterThan(m_pendingGain);
 }
 
-// The partner's tick sends its later edit, and the reload of this input that follows settles
-// this panel's edit, which therefore never goes out.
 void CWidgetInGain::onTimeOut()
 {
-    if (!m_device || partnerEditWins())
+    if (!m_device || m_pendingGain.count() <= 0)
         return;
+    if (partnerEditWins())
+    {
+        // The partner's tick sends its later edit, and the reload of this input that follows
+        // settles this panel's edit, which therefore never goes out. When the partner was moved
+        // back onto the device's value nothing goes out to reload this panel, so it drops its
+        // edit itself and shows the device's value again.
+        const int partner = m_partner->m_input;
+        if (!m_partner->m_pendingGain.willSend(partner, m_device->inputGain(partner)))
+        {
+            loadGain();
+            m_pendingGain.reset(m_device->inputGain(m_input), m_input);
+        }
+        return;
+    }
     m_pendingGain.flush(
         m_input, [this] { return m_device->inputGain(m_input); },
         [this](int code) { m_device->setInputGain(m_input, code); });
+}
+
+void CWidgetInGain::loadGain()
+{
+    const int gain = m_device->inputGain(m_input);
+    m_reloading = true;
+    if (sldrInGain->value() != gain)
+        sldrInGain->setValue(gain);
+    if (spbxInGain->value() != gain)
+        spbxInGain->setValue(gain);
+    m_reloading = false;
+    m_pendingGain.settle(gain, m_input);
 }
 
 void CWidgetInGain::onRefresh(int cmd, int arg1, int)
@@ -98,14 +122,7 @@ void CWidgetInGain::onRefresh(int cmd, int arg1, int)
     // are linked); reloading on the other input's code would drop this panel's pending edit.
     const bool ownGain = cmd == CMD_IN_GAIN && arg1 == m_input;
     if (cmd == CMD_REFRESH_ALL || ownGain || cmd == CMD_RECALL_PRESET || cmd == CMD_RECALL_CHAIN)
-    {
-        const int gain = m_device->inputGain(m_input);
-        if (sldrInGain->value() != gain)
-            sldrInGain->setValue(gain);
-        if (spbxInGain->value() != gain)
-            spbxInGain->setValue(gain);
-        m_pendingGain.settle(gain, m_input);
-    }
+        loadGain();
 
     if (cmd == CMD_LOCK)
     {

@@ -24,7 +24,8 @@ public:
     void setInput(int input);
     int input() const { return m_input; }
     // The panel of the other input. While the inputs are linked the device copies one input's
-    // gain to the other, so of two edits pending at a tick only the one made last goes out.
+    // gain to the other, so of two edits pending at a tick only the one moved last counts: it
+    // goes out, or, when it ended on the device's value, nothing goes out.
     void setLinkPartner(CWidgetInGain* partner) { m_partner = partner; }
     const CPendingEdit& pendingGain() const { return m_pendingGain; }
 
@@ -41,13 +42,15 @@ public slots:
     void onTimeOut();
 
 private:
-    // True while linked and the partner's pending edit is later than this panel's and will
-    // go out: sending this one first would be overwritten, and would reload the partner and
-    // lose its edit.
+    // True while linked and the partner was moved after this panel: sending this panel's edit
+    // would overwrite the partner's, or reload the partner and lose its edit.
     bool partnerEditWins() const;
+    // Puts the device's gain into the controls and settles the pending edit on it.
+    void loadGain();
 
     IDEVICE* m_device;
     int m_input = 0;
     CPendingEdit m_pendingGain;
+    bool m_reloading = false; // loadGain is putting the device's value into the controls
     QPointer<CWidgetInGain> m_partner;
 };

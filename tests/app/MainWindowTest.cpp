@@ -238,7 +238,8 @@ TEST_F(MainWindow, EditPendingWhenAnotherOutputIsChosenLandsOnceOnItsOwnOutput)
 }
 
 // With LINK on, input A moved and then input B (or B, then A) within one tick: both inputs
-// take the value moved last, and the value moved first never reaches the device.
+// take the value moved last, also when that move ends back on the device's value, and the
+// value moved first never reaches the device.
 TEST_F(MainWindow, LinkedInputsTakeTheValueMovedLast)
 {
     CMainWindow window;
@@ -249,24 +250,29 @@ TEST_F(MainWindow, LinkedInputsTakeTheValueMovedLast)
     QTest::mouseClick(view->widgetButtons->btnInLink, Qt::LeftButton);
     ASSERT_EQ(device()->inputLink(), 1);
 
+    // Both inputs start at kStart. The last input is moved through its values in turn; when it
+    // ends back on the device's value, nothing goes out and the first input's move is dropped.
+    constexpr int kStart = 80;
     struct Row
     {
         const char* name;
         CWidgetInGain* first;
         int firstValue;
         CWidgetInGain* last;
-        int lastValue;
+        std::vector<int> lastMoves;
     };
     const Row rows[] = {
-        {"A, then B", view->widgetInGain1, 50, view->widgetInGain2, 62},
-        {"B, then A", view->widgetInGain2, 50, view->widgetInGain1, 62},
+        {"A, then B", view->widgetInGain1, 50, view->widgetInGain2, {62}},
+        {"B, then A", view->widgetInGain2, 50, view->widgetInGain1, {62}},
+        {"A, then B away and back onto the device's value", view->widgetInGain1, 75, view->widgetInGain2, {81, kStart}},
+        {"B, then A away and back onto the device's value", view->widgetInGain2, 75, view->widgetInGain1, {81, kStart}},
     };
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
-        device()->setInputGain(0, 80);
+        device()->setInputGain(0, kStart);
         tick(10);
-        ASSERT_EQ(device()->inputGain(1), 80);
+        ASSERT_EQ(device()->inputGain(1), kStart);
 
         RecordingObserver observer;
         std::vector<std::pair<int, int>> gainsSeen;
@@ -275,17 +281,22 @@ TEST_F(MainWindow, LinkedInputsTakeTheValueMovedLast)
                 gainsSeen.emplace_back(device()->inputGain(0), device()->inputGain(1));
         };
         stepTo(row.first->sldrInGain, row.firstValue);
-        stepTo(row.last->sldrInGain, row.lastValue);
+        for (int value : row.lastMoves)
+            stepTo(row.last->sldrInGain, value);
         tick(20);
 
-        EXPECT_EQ(device()->inputGain(0), row.lastValue);
-        EXPECT_EQ(device()->inputGain(1), row.lastValue);
+        const int lastValue = row.lastMoves.back();
+        EXPECT_EQ(device()->inputGain(0), lastValue);
+        EXPECT_EQ(device()->inputGain(1), lastValue);
         for (CWidgetInGain* panel : {row.first, row.last})
         {
-            EXPECT_EQ(panel->sldrInGain->value(), row.lastValue) << "input " << panel->input();
-            EXPECT_EQ(panel->spbxInGain->value(), row.lastValue) << "input " << panel->input();
+            EXPECT_EQ(panel->sldrInGain->value(), lastValue) << "input " << panel->input();
+            EXPECT_EQ(panel->spbxInGain->value(), lastValue) << "input " << panel->input();
         }
-        EXPECT_EQ(observer.count(CMD_IN_GAIN), 2) << "one linked call, broadcast for both inputs";
+        if (lastValue == kStart)
+            EXPECT_EQ(observer.count(CMD_IN_GAIN), 0) << "a gain went out, though the input moved last is at the device's value";
+        else
+            EXPECT_EQ(observer.count(CMD_IN_GAIN), 2) << "one linked call, broadcast for both inputs";
         for (const std::pair<int, int>& gains : gainsSeen)
         {
             EXPECT_NE(gains.first, row.firstValue) << "the value moved first was sent";
