@@ -148,6 +148,48 @@ TEST_F(SimulatedDeviceFaults, StopDoesNotSendAReplyThatIsStillLate)
     EXPECT_LT(read(m_link.fd(), &byte, 1), 1);
 }
 
+// A held reply leaves only when the test lets it go; the frame behind it waits in the line and
+// is answered after it. A hold no frame has met yet can be replaced, and it is used up once met.
+TEST_F(SimulatedDeviceFaults, HeldReplyLeavesOnlyWhenReleased)
+{
+    CSimulatedDevice& device = m_link.device();
+    device.holdReply(27, {2, 4});
+    device.holdReply(27, {2, 5});
+    EXPECT_EQ(m_link.replyData(27, {2, 4}).size(), 18u) << "the replaced hold";
+    EXPECT_FALSE(device.isHoldingReply());
+
+    m_link.send(requestFrame(27, {2, 5}));
+    ASSERT_TRUE(device.waitForHeldReply(kGenerousTimeout));
+    m_link.send(requestFrame(8, {0, 10}));
+    const std::size_t received = device.receivedFrameCount();
+    EXPECT_EQ(device.handledFrameCount(), received - 1);
+    EXPECT_EQ(device.receivedFrames().back().bytes, requestFrame(27, {2, 5})) << "received and counted";
+
+    device.releaseHeldReply();
+    const Bytes held = m_link.readReply();
+    ASSERT_EQ(held.size(), 26u);
+    EXPECT_EQ(Bytes(held.begin() + 4, held.begin() + 8), (Bytes{27, 18, 2, 5}));
+    EXPECT_EQ(m_link.readReply(), expectedReply(8)) << "the frame behind it";
+    EXPECT_EQ(gainOfOutput1(), 10);
+    EXPECT_FALSE(device.isHoldingReply());
+    EXPECT_EQ(m_link.replyData(27, {2, 5}).size(), 18u) << "the hold is used up";
+    m_link.expectOnlyProbeReply();
+}
+
+TEST_F(SimulatedDeviceFaults, StopEndsAHeldReplyWithoutSendingIt)
+{
+    CSimulatedDevice& device = m_link.device();
+    device.holdReply(8, {0});
+    m_link.send(requestFrame(8, {0, 10}));
+    ASSERT_TRUE(device.waitForHeldReply(kGenerousTimeout));
+    EXPECT_EQ(gainOfOutput1(), 10) << "acted upon before its reply";
+    device.stop();
+    EXPECT_FALSE(device.isRunning());
+    EXPECT_EQ(device.handledFrameCount(), 1u);
+    std::uint8_t byte;
+    EXPECT_LT(read(m_link.fd(), &byte, 1), 1);
+}
+
 TEST_F(SimulatedDeviceFaults, WrongChecksumSpoilsOnlyTheChecksumOfAnActedUponReply)
 {
     m_link.device().setBadChecksum(true);

@@ -1,5 +1,6 @@
 #include "JourneyFixture.h"
 
+#include "CoreOnSimulatedDevice.h"
 #include "device/CDeviceSearcher.h"
 #include "device/CQuilla6.h"
 #include "device/CRemoteDevice.h"
@@ -92,6 +93,7 @@ void Journey::SetUp()
     // Start-up in main's order; the test program's QApplication already exists.
     initSonvaleResources();
     g_core = new CQuilla6;
+    m_finished.listenAheadOf(*device());
     m_window = std::make_unique<CMainWindow>();
     m_pilot = std::make_unique<ModalPilot>();
     QObject::connect(bar().widgetStatus, &CWidgetStatus::notifyTextChanged, m_pilot.get(),
@@ -341,4 +343,30 @@ std::vector<Bytes> Journey::sends(int cmd, const Bytes& target, std::size_t sinc
 std::size_t Journey::framesReceived() const
 {
     return sim().receivedFrameCount();
+}
+
+namespace {
+
+// The engine's waits while a reply is held back: a try of the shortest wait still lasts
+// five seconds, so a check on a busy machine does not cost a retry.
+constexpr double kHeldReplyWaitScale = 100.0;
+
+} // namespace
+
+void Journey::holdReply(int cmd, const Bytes& dataPrefix)
+{
+    SimulatedDeviceLine::setWaitScale(kHeldReplyWaitScale);
+    sim().holdReply(cmd, dataPrefix);
+}
+
+void Journey::waitForHeldReply()
+{
+    ASSERT_TRUE(QTest::qWaitFor([this] { return sim().isHoldingReply(); }, kGenerousMs));
+    ASSERT_TRUE(waitForQueuedCalls(kGenerousMs));
+}
+
+void Journey::releaseHeldReply()
+{
+    sim().releaseHeldReply();
+    SimulatedDeviceLine::setWaitScale(SimulatedDeviceLine::kDefaultWaitScale);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FinishedRecords.h"
 #include "ModalPilot.h"
 #include "SimulatedDeviceLine.h"
 
@@ -144,10 +145,21 @@ protected:
     // The number of frames the device received so far: an index for `since`.
     std::size_t framesReceived() const;
 
+    // A step the test looks at while it runs: the device holds back its reply to the frame
+    // (see CSimulatedDevice::holdReply), and the engine waits for a held reply far longer than
+    // the test's checks take, however slow the machine. waitForHeldReply waits until the reply
+    // is held and the window has handled every call queued before; the step cannot end before
+    // releaseHeldReply.
+    void holdReply(int cmd, const Bytes& dataPrefix);
+    void waitForHeldReply();
+    void releaseHeldReply();
+
     QTemporaryDir m_files;
     std::unique_ptr<SimulatedDeviceLine> m_line;
     std::unique_ptr<CMainWindow> m_window;
     std::unique_ptr<DeviceWatch> m_watch;
     std::unique_ptr<ModalPilot> m_pilot;
     QStringList m_statusTexts;
+    // Every record the main engine finished, in order, seen before the device handles it.
+    FinishedRecords m_finished;
 };

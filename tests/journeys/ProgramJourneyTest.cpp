@@ -11,6 +11,7 @@
 #include "ui/CMainWindow.h"
 #include "ui/CWidgetButtons.h"
 #include "ui/CWidgetDevice.h"
+#include "ui/CWidgetLevelBars.h"
 #include "ui/CWidgetOutChannel.h"
 
 #include <QAction>
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -135,20 +137,45 @@ TEST_F(ProgramJourney, ProgramsPresetsFilesAndCopiesTravelBetweenWindowDeviceAnd
     ASSERT_TRUE(QTest::qWaitFor([this] { return deviceField(M::FIELD_OUT_GAIN, 0) == 70; }, kGenerousMs));
 
     // File, Open: the blocks go to the device, which recalls them; the window is frozen
-    // meanwhile and shows the file's program afterwards.
+    // meanwhile and shows the file's program afterwards. The device holds back its reply to
+    // the first block, and then to the recall, until the test has looked: a fast device would
+    // otherwise be done with both before the test looks.
     std::size_t since = framesReceived();
+    holdReply(CMD_WRITE_BLOCK, {0, 0});
     chooseFromMenu(bar().btnFile, bar().openAction(), {answerFileDialog(live)});
-    ASSERT_TRUE(QTest::qWaitFor([this] { return view().isInputBlocked(); }, kGenerousMs));
+    waitForHeldReply();
+    EXPECT_TRUE(view().isInputBlocked()) << "the window is frozen while the blocks go out";
     QTest::keyClick(out.sldrOutGain, Qt::Key_Up);
     EXPECT_EQ(out.sldrOutGain->value(), 70) << "a key press while the blocks go out is swallowed";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sends(CMD_RECALL_PROGRAM, {}, since).empty(); }, kGenerousMs));
-    // The device recalls for a while (a scaled 10 s), then the program is read back. The
-    // recall took the idle flag before it posted; the view applies its block as a posted call.
+    // The window posts the recall only after it has handled the end of the transfer, so the
+    // next hold is in place before the recall can come.
+    releaseHeldReply();
+    holdReply(CMD_RECALL_PROGRAM, {0});
+    waitForHeldReply();
+    // The device recalls for a while (10 s), then the program is read back. The recall took
+    // the idle flag before it posted, so the meters' requests meanwhile post nothing: none
+    // finishes ahead of a marker posted after the meters asked.
     EXPECT_FALSE(device()->isIdle()) << "no level polling while the recall runs";
-    ASSERT_TRUE(QTest::qWaitFor([this] { return view().isInputBlocked(); }, kGenerousMs))
-        << "the recall keeps the window frozen";
+    const std::size_t finishedBefore = m_finished.count();
+    QSignalSpy metersAsked(&meters(), &CWidgetLevelBars::notifyTimeOut);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !metersAsked.isEmpty(); }, kGenerousMs));
+    FinishedRecords::postMarker(*device()->protocol());
+    EXPECT_TRUE(view().isInputBlocked()) << "the recall keeps the window frozen";
     QTest::keyClick(out.sldrOutGain, Qt::Key_Up);
     EXPECT_EQ(out.sldrOutGain->value(), 70) << "a key press while the recall runs is swallowed";
+    releaseHeldReply();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_finished.hasFinished(FinishedRecords::kMarkerCode, finishedBefore); },
+                                kGenerousMs));
+    std::vector<int> finishedDuringRecall;
+    for (const FinishedRecords::Finished& record : m_finished.since(finishedBefore))
+    {
+        if (record.cmd == FinishedRecords::kMarkerCode)
+            break;
+        if (finishedDuringRecall.empty() || record.cmd != finishedDuringRecall.back())
+            finishedDuringRecall.push_back(record.cmd);
+    }
+    EXPECT_EQ(finishedDuringRecall, (std::vector<int>{CMD_RECALL_PROGRAM, CMD_READ_BLOCK, CMD_RECALL_CHAIN}))
+        << "no level request was posted while the recall ran";
     waitForInput();
     EXPECT_EQ(out.sldrOutGain->value(), 66);
     EXPECT_EQ(deviceProgram(0), saved);

@@ -10,13 +10,6 @@
 #include <QCoreApplication>
 #include <QTest>
 
-namespace {
-
-// Not a command of the device: the remote device only frees a record of this code.
-constexpr std::uint8_t kMarkerCode = 0x7F;
-
-} // namespace
-
 CoreOnSimulatedDevice::CoreOnSimulatedDevice(int port, bool asGlobalCore)
     : m_port(port), m_asGlobalCore(asGlobalCore)
 {
@@ -50,11 +43,7 @@ void CoreOnSimulatedDevice::makeCore()
     m_core = std::make_unique<CQuilla6>();
     if (m_asGlobalCore)
         g_core = m_core.get();
-    // The tracker listens before the device, which frees the records it handles.
-    IPROTOCOL* engine = device()->protocol();
-    device()->setProtocol(nullptr);
-    engine->addListener(&m_finished);
-    device()->setProtocol(engine);
+    m_finished.listenAheadOf(*device());
     m_core->serialPort()->setPortNumber(m_port);
     ASSERT_TRUE(m_core->serialPort()->open()) << "COM" << m_port;
 }
@@ -75,23 +64,19 @@ bool CoreOnSimulatedDevice::connectDevice()
 
 bool CoreOnSimulatedDevice::waitForEngine()
 {
-    auto* marker = new CommandPacket;
-    marker->cmd = kMarkerCode;
-    marker->tries = 0;
-    marker->autoDelete = 1;
     const std::size_t before = m_finished.count();
-    device()->protocol()->postCommand(marker);
-    return QTest::qWaitFor([&] { return m_finished.hasFinished(kMarkerCode, before); }, kTimeoutMs) &&
-           waitForHandover();
+    FinishedRecords::postMarker(*device()->protocol());
+    // The device has handed every record before the marker to the GUI thread's queue (the
+    // engine reports one record to all its listeners before the next).
+    return QTest::qWaitFor([&] { return m_finished.hasFinished(FinishedRecords::kMarkerCode, before); }, kTimeoutMs) &&
+           waitForQueuedCalls(kTimeoutMs);
 }
 
-// The device has handed every record before the marker to the GUI thread's queue (the engine
-// reports one record to all its listeners before the next); a call queued now runs after them.
-bool CoreOnSimulatedDevice::waitForHandover()
+bool waitForQueuedCalls(int timeoutMs)
 {
     bool handled = false;
     QMetaObject::invokeMethod(QCoreApplication::instance(), [&handled] { handled = true; }, Qt::QueuedConnection);
-    return QTest::qWaitFor([&] { return handled; }, kTimeoutMs);
+    return QTest::qWaitFor([&] { return handled; }, timeoutMs);
 }
 
 bool CoreOnSimulatedDevice::runUntilFinished(const std::function<void()>& operation, int cmd)

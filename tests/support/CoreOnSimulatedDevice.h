@@ -11,6 +11,10 @@
 class CQuilla6;
 class CRemoteDevice;
 
+// Waits until the GUI thread has handled every call queued to it so far (a call queued now
+// runs after them); false on timeout.
+bool waitForQueuedCalls(int timeoutMs);
+
 // The application's core with its main port open on the simulated device's line, COM<port> of
 // a private ports folder; not connected yet. The records the main engine finishes are kept
 // (see FinishedRecords), so a test waits for the engine, never for a number of frames on the
@@ -49,8 +53,6 @@ protected:
     void makeCore();
 
 private:
-    bool waitForHandover();
-
     const int m_port;
     const bool m_asGlobalCore;
     std::unique_ptr<SimulatedDeviceLine> m_line;

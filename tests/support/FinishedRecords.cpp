@@ -1,9 +1,28 @@
 #include "FinishedRecords.h"
 
+#include "device/CRemoteDevice.h"
 #include "device/CommandPacket.h"
+#include "device/IPROTOCOL.h"
 
 #include <algorithm>
 #include <chrono>
+
+void FinishedRecords::listenAheadOf(CRemoteDevice& device)
+{
+    IPROTOCOL* engine = device.protocol();
+    device.setProtocol(nullptr);
+    engine->addListener(this);
+    device.setProtocol(engine);
+}
+
+void FinishedRecords::postMarker(IPROTOCOL& engine)
+{
+    auto* marker = new CommandPacket;
+    marker->cmd = kMarkerCode;
+    marker->tries = 0;
+    marker->autoDelete = 1;
+    engine.postCommand(marker);
+}
 
 void FinishedRecords::onProtocolEvent(CommandPacket* record)
 {

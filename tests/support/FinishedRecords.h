@@ -7,6 +7,9 @@
 #include <mutex>
 #include <vector>
 
+class CRemoteDevice;
+class IPROTOCOL;
+
 // Listens to an engine ahead of the device and keeps each finished record as the engine
 // reported it: once per record however many tries it took, in finishing order.
 class FinishedRecords : public IProtocolEvent
@@ -18,6 +21,17 @@ public:
         std::vector<std::uint8_t> data;
         bool failed;
     };
+
+    // Not a command of the device: a record of this code never goes on the wire (it has no
+    // tries) and the remote device only frees it.
+    static constexpr int kMarkerCode = 0x7F;
+
+    // Listens to the device's engine ahead of the device, which frees the records it handles.
+    // GUI thread, before the engine has work.
+    void listenAheadOf(CRemoteDevice& device);
+    // Posts a marker behind every record posted to the engine so far. The engine keeps the
+    // order, so once the marker has finished, so has everything posted before it.
+    static void postMarker(IPROTOCOL& engine);
 
     // The engine's worker.
     void onProtocolEvent(CommandPacket* record) override;

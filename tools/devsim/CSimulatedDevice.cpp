@@ -112,6 +112,11 @@ void takeWorkingProgram(const CLocalDevice& model, CSimulatedMemory& memory)
     }
 }
 
+bool startsWith(const std::vector<std::uint8_t>& data, const std::vector<std::uint8_t>& prefix)
+{
+    return data.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), data.begin());
+}
+
 std::string fixedText(const std::uint8_t* bytes, int length)
 {
     return std::string(reinterpret_cast<const char*>(bytes), std::size_t(length));
@@ -147,6 +152,11 @@ void CSimulatedDevice::stop()
     if (!m_thread.joinable())
         return;
     m_stopping = true;
+    {
+        // A held reply waits on the condition, not on the wake pipe.
+        std::lock_guard<std::mutex> lock(m_mutex);
+    }
+    m_progress.notify_all();
     const char wake = 1;
     while (write(m_wakePipe[1], &wake, 1) < 0 && errno == EINTR)
     {
@@ -203,9 +213,11 @@ void CSimulatedDevice::handleFrame(const RequestFrame& frame)
         const FrameFate fate = decide(frame, reply);
         record(FrameRecord::RECEIVED, frame.bytes, fate);
         ++m_receivedCount;
+        m_replyHeld = reply.held;
     }
     m_progress.notify_all();
-    if (!reply.frame.empty() && (reply.lateMs <= 0 || sleepUnlessStopped(reply.lateMs)))
+    if (!reply.frame.empty() && (!reply.held || waitWhileHeld()) &&
+        (reply.lateMs <= 0 || sleepUnlessStopped(reply.lateMs)))
     {
         if (!reply.noise.empty() && writeAll(reply.noise))
         {
@@ -272,6 +284,7 @@ FrameFate CSimulatedDevice::decide(const RequestFrame& frame, PendingReply& repl
     if (m_noise || fault == FAULT_NOISE)
         reply.noise = kNoiseBytes;
     reply.lateMs = m_lateMs;
+    reply.held = takeHold(frame);
     return FrameFate::Answered;
 }
 
@@ -283,13 +296,30 @@ bool CSimulatedDevice::takeScripted(const RequestFrame& frame, ScriptedFault& fa
     if (it == m_scripts.end())
         return false;
     Script& script = it->second;
-    if (frame.data.size() < script.dataPrefix.size() ||
-        !std::equal(script.dataPrefix.begin(), script.dataPrefix.end(), frame.data.begin()))
+    if (!startsWith(frame.data, script.dataPrefix))
         return false;
     fault = script.fault;
     if (--script.count <= 0)
         m_scripts.erase(it);
     return true;
+}
+
+// True when the frame is the one the hold waits for; the hold is then used up. Mutex held.
+bool CSimulatedDevice::takeHold(const RequestFrame& frame)
+{
+    if (frame.cmd != m_hold.cmd || !startsWith(frame.data, m_hold.dataPrefix))
+        return false;
+    m_hold = Hold{};
+    return true;
+}
+
+// Waits until the held reply is released; false when the device stops first.
+bool CSimulatedDevice::waitWhileHeld()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_progress.wait(lock, [this] { return !m_replyHeld || m_stopping; });
+    m_replyHeld = false;
+    return !m_stopping;
 }
 
 // Acts on one well-formed request; false when an argument is out of range (no answer).
@@ -541,6 +571,33 @@ void CSimulatedDevice::scheduleFault(int cmd, ScriptedFault fault, const std::ve
         m_scripts[cmd] = Script{fault, dataPrefix, count};
     else
         m_scripts.erase(cmd);
+}
+
+void CSimulatedDevice::holdReply(int cmd, const std::vector<std::uint8_t>& dataPrefix)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_hold = Hold{cmd, dataPrefix};
+}
+
+bool CSimulatedDevice::isHoldingReply() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_replyHeld;
+}
+
+bool CSimulatedDevice::waitForHeldReply(std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_progress.wait_for(lock, timeout, [this] { return m_replyHeld; });
+}
+
+void CSimulatedDevice::releaseHeldReply()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_replyHeld = false;
+    }
+    m_progress.notify_all();
 }
 
 void CSimulatedDevice::setRandomFaults(double rate, std::uint32_t seed)

@@ -99,6 +99,19 @@ public:
     };
     void scheduleFault(int cmd, ScriptedFault fault, const std::vector<std::uint8_t>& dataPrefix, int count);
 
+    // A reply held back until the test lets it go, so that a test can look at the application
+    // while it waits for that reply, however fast the machine runs: the device acts on the
+    // next frame of command `cmd` whose data begin with `dataPrefix` as usual, then keeps its
+    // reply and reads nothing more until releaseHeldReply(). A new call replaces a hold that
+    // no frame has met yet; stop() ends a hold without sending the reply.
+    void holdReply(int cmd, const std::vector<std::uint8_t>& dataPrefix);
+    // True from the moment the held frame counts as received until its release.
+    bool isHoldingReply() const;
+    // Waits until a reply is held back; false on timeout.
+    bool waitForHeldReply(std::chrono::milliseconds timeout) const;
+    // Sends the reply held back, if any; a hold no frame has met yet stays.
+    void releaseHeldReply();
+
     // Writes every frame from now on to a text file, one line each: time, direction, bytes
     // in hex. False when the file cannot be opened.
     bool setLogFile(const std::string& path);
@@ -146,12 +159,21 @@ private:
         std::vector<std::uint8_t> noise;
         std::vector<std::uint8_t> frame;
         int lateMs = 0;
+        bool held = false;
+    };
+
+    struct Hold
+    {
+        int cmd = -1; // none
+        std::vector<std::uint8_t> dataPrefix;
     };
 
     void run();
     void handleFrame(const RequestFrame& frame);
     FrameFate decide(const RequestFrame& frame, PendingReply& reply);
     bool takeScripted(const RequestFrame& frame, ScriptedFault& fault);
+    bool takeHold(const RequestFrame& frame);
+    bool waitWhileHeld();
     bool execute(int cmd, const std::vector<std::uint8_t>& data, std::vector<std::uint8_t>& reply);
     void applyLock(const std::vector<std::uint8_t>& data);
     bool applyPreset(int preset, int link, int sourceMode);
@@ -183,6 +205,8 @@ private:
     bool m_noise = false;
     std::set<int> m_failingCommands;
     std::map<int, Script> m_scripts;
+    Hold m_hold;
+    bool m_replyHeld = false;
     double m_faultRate = 0.0;
     std::mt19937 m_random;
 
