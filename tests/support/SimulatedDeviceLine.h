@@ -60,7 +60,9 @@ public:
     // its try and may complete the next record of its command, so only a phase whose checks
     // hold either way shortens them: to 1 where replies still count (block transfers, whose
     // replies name their block, or edits the checks allow to be lost), below 1 only where
-    // nothing is answered. kDefaultWaitScale restores the line's waits.
+    // nothing is answered. A phase in which the device holds a reply back lengthens them, so
+    // that the test's checks meanwhile cost no retry. kDefaultWaitScale restores the line's
+    // waits.
     static void setWaitScale(double scale);
 
 private:
