@@ -152,9 +152,10 @@ TEST_F(ProgramJourney, ProgramsPresetsFilesAndCopiesTravelBetweenWindowDeviceAnd
     releaseHeldReply();
     holdReply(CMD_RECALL_PROGRAM, {0});
     waitForHeldReply();
-    // The device recalls for a while (10 s), then the program is read back. The recall took
-    // the idle flag before it posted, so the meters' requests meanwhile post nothing: none
-    // finishes ahead of a marker posted after the meters asked.
+    // A real device takes up to ten seconds over a recall; this one keeps its reply until the
+    // test has looked. The program is read back afterwards. The recall took the idle flag
+    // before it posted, so the meters' requests meanwhile post nothing: none finishes ahead of
+    // a marker posted after the meters asked.
     EXPECT_FALSE(device()->isIdle()) << "no level polling while the recall runs";
     const std::size_t finishedBefore = m_finished.count();
     QSignalSpy metersAsked(&meters(), &CWidgetLevelBars::notifyTimeOut);
